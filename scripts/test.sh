@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the window's unit tests, the
+# C++ tests (warnings as errors), the C++ unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the end-to-end tests in the real window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+echo "== window: typecheck and unit tests"
+(cd window && npm run typecheck && npm test)
+
+echo "== build (warnings as errors)"
+BUILD_DIR=build scripts/build.sh -DLUMARA_WERROR=ON
+
+echo "== C++ tests"
+ctest --test-dir build --output-on-failure -j2
+
+echo "== C++ unit tests under ASan + UBSan"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMARA_WERROR=ON -DLUMARA_SANITIZE=ON \
+  -DLUMARA_WINDOW=OFF
+cmake --build build-asan -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j2 -L unit
+
+echo "== end-to-end tests in the real window"
+scripts/e2e.sh build/src/shell/lumara

@@ -1,0 +1,34 @@
+// The program's core once started: the worker pool, the events, the shared states and
+// the command table. Built by the setup hook; lives until the process ends.
+#pragma once
+
+#include <memory>
+
+#include "core/bridge.h"
+#include "core/cli_args.h"
+#include "core/events.h"
+#include "core/states.h"
+#include "core/tasks.h"
+
+namespace lumara {
+
+class Window;
+
+struct Core {
+  TaskPool pool;
+  Events events;
+  States states;
+  Bridge bridge{pool};
+};
+
+// Setup hook steps: resolve the paths, create the data folder, open and migrate the
+// database, register Db, SetupLock and AudioJobs, and fill the command table. Events
+// go to `window` when there is one.
+Result<std::unique_ptr<Core>> start_core(Window* window);
+
+// Runs the first command-line mode that applies (--setup, --search, --audio) and
+// returns its exit status, or nullopt when none applies.
+std::optional<int> run_headless_mode(Core& core, const CliArgs& args);
+bool wants_headless_mode(const CliArgs& args);
+
+}  // namespace lumara

@@ -1,0 +1,69 @@
+#include "core/paths.h"
+
+#include <cstdlib>
+#include <ostream>
+#include <system_error>
+
+#ifndef LUMARA_RESOURCE_DIR
+#define LUMARA_RESOURCE_DIR ""
+#endif
+
+namespace lumara {
+namespace fs = std::filesystem;
+
+Result<fs::path> resource_dir() {
+  if (const char* env = std::getenv("LUMARA_RESOURCES"); env != nullptr && *env != '\0') {
+    return fs::path(env);
+  }
+  const fs::path built_in = LUMARA_RESOURCE_DIR;
+  if (built_in.empty()) return fail(CoreError::io("resource folder unknown"));
+  return built_in;
+}
+
+Result<fs::path> data_dir(const char* bundle_id) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    return fs::path(xdg) / bundle_id;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return fail(CoreError::io("home folder unknown"));
+  return fs::path(home) / ".local" / "share" / bundle_id;
+}
+
+AppPaths app_paths_from(const fs::path& resources, const fs::path& data) {
+  const fs::path shipped = resources / "data";
+  std::error_code ignored;
+  fs::path bundle = shipped;
+  if (!fs::exists(shipped / "tanzil-uthmani.txt", ignored) &&
+      fs::exists(shipped / "bundle" / "tanzil-uthmani.txt", ignored)) {
+    bundle = shipped / "bundle";
+  }
+  return AppPaths{
+      .db_path = data / "quran.db",
+      .fonts_dir = data / "mushaf" / "fonts",
+      .bundle_dir = bundle,
+      .audio_dir = data / "audio",
+  };
+}
+
+Result<AppPaths> resolve_app_paths() {
+  auto resources = resource_dir();
+  if (!resources) return fail(resources.error());
+  auto data = data_dir();
+  if (!data) return fail(data.error());
+  return app_paths_from(*resources, *data);
+}
+
+void migrate_identifier(std::ostream& log) {
+  auto fresh = data_dir(kBundleId);
+  auto old = data_dir(kPreviousBundleId);
+  if (!fresh || !old) return;
+  std::error_code ec;
+  if (!fs::is_directory(*old, ec) || fs::exists(*fresh, ec)) return;
+  fs::rename(*old, *fresh, ec);
+  if (ec) {
+    log << "data folder " << old->string() << " not renamed to " << fresh->string() << ": "
+        << ec.message() << '\n';
+  }
+}
+
+}  // namespace lumara

@@ -1,0 +1,38 @@
+// The shared states registered at start-up and handed to commands, plus the
+// process-wide services commands use (events, the worker pool, the window).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/db.h"
+#include "core/events.h"
+#include "core/tasks.h"
+
+namespace lumara {
+
+class Window;
+
+// The running recitation download and the last download failure, each behind its own
+// short lock; neither lock is held across a wait.
+struct AudioJobs {
+  std::mutex running_mutex;
+  std::optional<std::string> running;  // reciter id of the running job
+  std::mutex failure_mutex;
+  std::optional<nlohmann::ordered_json> last_failure;  // {reciter, code, detail}
+};
+
+struct States {
+  std::shared_ptr<DbState> db;
+  std::shared_ptr<AsyncMutex> guard;  // SetupLock
+  std::shared_ptr<AudioJobs> jobs;
+  Events* events = nullptr;
+  TaskPool* pool = nullptr;
+  Window* window = nullptr;  // null in the command-line modes
+};
+
+}  // namespace lumara

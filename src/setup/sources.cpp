@@ -1,0 +1,106 @@
+#include "setup/sources.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "setup/translation_sources.h"
+#include "util/sha256.h"
+#include "util/time.h"
+
+namespace lumara {
+namespace {
+
+std::vector<BundleSource> build_table() {
+  std::vector<BundleSource> table;
+  table.push_back({kTextSource, "tanzil-uthmani.txt", "cc-by-3.0-tanzil", "https://tanzil.net/",
+                   "https://tanzil.net/download/",
+                   "f64fe7657dbe2e185e9995e14f7a67ee6cf1a30773f39184883d7a763d70fb19"});
+  table.push_back({kTajweedSource, "tajweed-dunvel-hafs.json", "cc-by-4.0-dunvel",
+                   "https://github.com/cpfair/quran-tajweed",
+                   "https://github.com/cpfair/quran-tajweed/tree/496f71cd191da00fa2a37ded79dbbddb033bb0ad",
+                   "1ba0d8e60c931977ea8d9b1133f5341b6f6906ffeb213922e4ad0b0f21507d7f"});
+  for (const auto& translation : translation_sources()) {
+    table.push_back({translation.source_id, "translations.zip", translation.licence,
+                     translation.attribution_url, translation.source_url, std::nullopt});
+  }
+  table.push_back({kMushafSource, "mushaf-kfgqpc-v4.zip", "kfgqpc",
+                   "https://github.com/alheekmahlib/quran_library",
+                   "https://github.com/alheekmahlib/quran_library/archive/"
+                   "289c74ddc3bf796fc0449897373b9d8fdde75db5.zip",
+                   "c58177c67631da67f537777c8179e73e536030d1570dcf2cf069381d1f22cf2a"});
+  return table;
+}
+
+}  // namespace
+
+std::span<const BundleSource> bundle_sources() {
+  static const std::vector<BundleSource> table = build_table();
+  return table;
+}
+
+const BundleSource& bundle_source(std::string_view id) {
+  for (const auto& source : bundle_sources()) {
+    if (source.id == id) return source;
+  }
+  throw std::logic_error("no bundle source " + std::string(id));
+}
+
+Result<BundleFile> read_bundle_file(const AppPaths& paths, const BundleSource& source) {
+  const auto path = paths.bundle_dir / source.file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return fail(CoreError::coded(ErrorCode::BundleMissing,
+                                 path.string() + " (" + std::strerror(errno) + ")"));
+  }
+  BundleFile file;
+  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    return fail(CoreError::coded(ErrorCode::BundleMissing,
+                                 path.string() + " (" + std::strerror(errno) + ")"));
+  }
+  file.sha256 = sha256_hex(file.bytes);
+  if (source.sha256 && *source.sha256 != file.sha256) {
+    return fail(CoreError::coded(ErrorCode::BundleMismatch,
+                                 std::string(source.file) + " (SHA-256 " + file.sha256 + ")"));
+  }
+  return file;
+}
+
+Result<std::optional<std::string>> stored_digest(Connection& db, std::string_view id) {
+  auto stmt = db.prepare("SELECT sha256 FROM sources WHERE id = ?1");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(id); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return stmt->text_or_null(0);
+}
+
+Result<bool> source_exists(Connection& db, std::string_view id) {
+  auto stmt = db.prepare("SELECT count(*) FROM sources WHERE id = ?1");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(id); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  auto count = stmt->integer(0);
+  if (!count) return fail(count.error());
+  return *count > 0;
+}
+
+Result<void> write_source(Connection& db, const BundleSource& source, std::string_view sha256,
+                          std::string_view version) {
+  auto stmt = db.prepare(
+      "INSERT OR REPLACE INTO sources (id, name, licence, attribution, attribution_url, "
+      "source_url, sha256, version, imported_at) VALUES (?1, '', ?2, '', ?3, ?4, ?5, ?6, ?7)");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(source.id, source.licence, source.attribution_url,
+                                  source.source_url, sha256, version, utc_now_rfc3339());
+      !bound)
+    return fail(bound.error());
+  return stmt->run();
+}
+
+}  // namespace lumara

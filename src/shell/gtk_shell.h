@@ -1,0 +1,58 @@
+// The window platform on Linux: GTK 3 with a WebKitGTK 4.1 web view. The page is served
+// from memory through the app:// scheme; page fonts through mushaf://; commands
+// arrive on the "lumara" message handler and window operations on "lumaraWindow".
+//
+// Threads: construct, open and run on the main thread. The Window members may be
+// called from any thread; they are handed to the main loop.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/bridge.h"
+#include "shell/window.h"
+
+namespace lumara {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string title = "Lumara";
+  int width = 1280;
+  int height = 860;
+  int min_width = 390;
+  int min_height = 600;
+  std::string version;
+  std::string content_security_policy;
+};
+
+// The window's static configuration, built once at start.
+WindowConfig default_window_config();
+
+class GtkShell final : public Window {
+ public:
+  // Initialises GTK; false (with the reason on standard error) when there is no display.
+  static bool init(int* argc, char*** argv);
+
+  explicit GtkShell(WindowConfig config);
+  ~GtkShell() override;
+
+  // Creates the window "main" and loads the page. Calls go to `bridge`.
+  void open(const Bridge& bridge);
+  // Runs the main loop until the window closes; returns the exit status.
+  int run();
+
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
+  void eval(std::string script) override;
+  void present() override;
+  void set_inner_size(int width, int height) override;
+  void minimise() override;
+  void set_fullscreen(bool on) override;
+  void capture_png(std::filesystem::path file, std::function<void(Result<void>)> done) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumara
