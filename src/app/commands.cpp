@@ -3,11 +3,45 @@
 #include <iostream>
 
 #include "core/diagnostics.h"
+#include "core/reading.h"
+#include "core/user_data.h"
 #include "shell/window.h"
 
 namespace lumara {
 
 void register_commands(Bridge& bridge, const States& states) {
+  using u16 = std::uint16_t;
+  DbState& db = *states.db;
+
+  // Reading.
+  bridge.sync<>("surahs", {}, [&db] { return surahs(db); });
+  bridge.sync<std::string>("surah_names", {"locale"}, [](const std::string& locale) {
+    return surah_names(locale);
+  });
+  bridge.sync<u16, u16, u16, bool>("ayat", {"surah", "from", "to", "tajweed"},
+                                   [&db](u16 surah, u16 from, u16 to, bool tajweed) {
+                                     return ayat(db, surah, from, to, tajweed);
+                                   });
+  bridge.sync<u16>("mushaf_page", {"page"}, [&db](u16 page) { return mushaf_page(db, page); });
+
+  // User data.
+  bridge.sync<>("bookmarks", {}, [&db] { return bookmarks(db); });
+  bridge.sync<u16, u16>("toggle_bookmark", {"surah", "ayah"},
+                        [&db](u16 surah, u16 ayah) { return toggle_bookmark(db, surah, ayah); });
+  bridge.sync<std::int64_t>("remove_bookmark", {"id"},
+                            [&db](std::int64_t id) { return remove_bookmark(db, id); });
+  bridge.sync<>("starred", {}, [&db] { return starred(db); });
+  bridge.sync<u16, u16>("toggle_star", {"surah", "ayah"},
+                        [&db](u16 surah, u16 ayah) { return toggle_star(db, surah, ayah); });
+  bridge.sync<>("settings", {}, [&db] { return settings(db); });
+  bridge.sync<std::string, std::string>(
+      "set_setting", {"key", "value"},
+      [&db](const std::string& key, const std::string& value) { return set_setting(db, key, value); });
+  bridge.sync<>("last_read", {}, [&db] { return last_read(db); });
+  bridge.sync<u16, u16>("set_last_read", {"surah", "ayah"},
+                        [&db](u16 surah, u16 ayah) { return set_last_read(db, surah, ayah); });
+
+  // Diagnostics.
   bridge.sync<std::string>("debug_log", {"msg"}, [](const std::string& msg) -> Result<Json> {
     debug_log(msg, std::cerr);
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,5 +77,14 @@ using Result = std::expected<T, CoreError>;
 
 // Shorthand for `return fail(CoreError::invalid("bad range"));`.
 inline std::unexpected<CoreError> fail(CoreError error) { return std::unexpected(std::move(error)); }
+
+// The error of the first failed result among several, if any:
+//   if (auto e = first_error(a, b, c)) return fail(*e);
+template <class... Results>
+std::optional<CoreError> first_error(const Results&... results) {
+  std::optional<CoreError> found;
+  ((found = !found && !results ? std::optional<CoreError>(results.error()) : found), ...);
+  return found;
+}
 
 }  // namespace lumara

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "setup/translation_sources.h"
+#include "core/translation_sources.h"
 #include "util/sha256.h"
 #include "util/time.h"
 

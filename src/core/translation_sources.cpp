@@ -1,4 +1,4 @@
-#include "setup/translation_sources.h"
+#include "core/translation_sources.h"
 
 #include <array>
 
