@@ -1,0 +1,12 @@
+export { api, player, debugShot } from "./api";
+export { ERROR_CODES, errorMessage, isErrorCode, normaliseError } from "./errors";
+export type { AppError, ErrorCode, ErrorMessages } from "./errors";
+export { listen, subscribe, deliverEvent, listenerCount } from "./events";
+export type { EventHandler, Unlisten } from "./events";
+export { shell } from "./shell";
+export type { InnerSize } from "./shell";
+export { setTransport, transport, webkitTransport } from "./transport";
+export type { Transport, WindowOp, CommandReply } from "./transport";
+export { invoke } from "./invoke";
+export { useEvent } from "./useEvent";
+export type * from "./types";

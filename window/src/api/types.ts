@@ -1,0 +1,121 @@
+// The result shapes the window reads. Only the keys the views use are typed;
+// the core may send more.
+
+export interface CatalogueEntry {
+  id: string;
+  licence: string;
+  attribution_url: string;
+  locale: string | null;
+}
+
+export interface SourceRow {
+  id: string;
+  version: string;
+  imported_at: string;
+  attribution_url: string;
+}
+
+export interface AudioHost {
+  name: string;
+  licence: string;
+  url: string;
+}
+
+export interface DownloadFailure {
+  reciter: string;
+  code: string;
+  detail: string;
+}
+
+export interface Status {
+  text: boolean;
+  tajweed: boolean;
+  translation: boolean;
+  mushaf: boolean;
+  stale: boolean;
+  sources: SourceRow[];
+  catalogue: CatalogueEntry[];
+  /** Shape owned by the recitation manager. */
+  reciters: Record<string, unknown>[];
+  audio_hosts: AudioHost[];
+  download_failure: DownloadFailure | null;
+}
+
+export interface SurahRow {
+  n: number;
+  name_ar: string;
+  revelation: string;
+  ayat_count: number;
+  start_page: number;
+}
+
+export interface SurahName {
+  n: number;
+  translit: string;
+  meaning: string;
+}
+
+export interface TajweedSpan {
+  rule: string;
+  start: number;
+  end: number;
+}
+
+export interface AyahRow {
+  surah: number;
+  ayah: number;
+  arabic: string;
+  page: number;
+  juz: number;
+  tajweed: TajweedSpan[];
+  /** Null when the installed translation has no row for this ayah. */
+  translation: string | null;
+  footnotes: string | null;
+  starred: boolean;
+}
+
+export interface SearchResult {
+  hits: Record<string, unknown>[];
+  all_words: boolean;
+  corrections: unknown[];
+}
+
+export interface BookmarkRow {
+  id: number;
+  surah: number;
+  ayah: number;
+  page: number;
+  created_at: string;
+}
+
+export interface StarredRow {
+  surah: number;
+  ayah: number;
+  arabic: string;
+  translation: string;
+  created_at: string;
+}
+
+export interface AyahRef {
+  surah: number;
+  ayah: number;
+}
+
+/** One queue entry of the player; an intro item stands for the basmalah. */
+export interface QueueItem {
+  surah: number;
+  ayah: number;
+  intro: boolean;
+}
+
+export type MushafLines = unknown[];
+
+/** The player's reported state ("player://state" and player_state). */
+export interface PlayerState {
+  index: number;
+  count: number;
+  playing: boolean;
+  loading: boolean;
+  ended: boolean;
+  idle: boolean;
+}

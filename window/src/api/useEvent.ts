@@ -1,0 +1,16 @@
+// Hook form of subscribe(): the listener lives as long as the component.
+import { useEffect, useRef } from "preact/hooks";
+import { subscribe, type EventHandler } from "./events";
+
+/**
+ * Listens to `name` while the component is mounted (and `enabled` holds). The
+ * newest handler is always called, so callers need not memoise it.
+ */
+export function useEvent<T = unknown>(name: string, handler: EventHandler<T>, enabled = true): void {
+  const latest = useRef(handler);
+  latest.current = handler;
+  useEffect(() => {
+    if (!enabled) return;
+    return subscribe<T>(name, (payload) => latest.current(payload));
+  }, [name, enabled]);
+}
