@@ -1,26 +1,58 @@
-// The root component: reads the stored preferences and the data status, and
-// provides the preference and language contexts to everything below.
-import { useCallback, useEffect, useRef, useState } from "preact/hooks";
-import { api } from "./api/api";
+// The root component: start-up (preferences, status, last place, version),
+// the setup screen until the data is ready, then the frame with the state it
+// shares with every view.
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { api, debugShot, player } from "./api/api";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
-import type { Status } from "./api/types";
-import { LanguageChangeProvider, LanguageProvider, useLanguage } from "./i18n/context";
+import { shell } from "./api/shell";
+import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
+import { useEvent } from "./api/useEvent";
+import { installHooks } from "./frame/automation";
+import { FrameContext, type FrameState, type ListScreen } from "./frame/context";
+import { Frame } from "./frame/Frame";
+import { layoutFor } from "./frame/layout";
+import { handExternalLinks } from "./frame/links";
+import { isScreen, type Screen } from "./frame/screens";
+import { ayahKey, mergeSurahs } from "./frame/surahs";
+import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { detectLocale, preferredLanguages } from "./i18n/detect";
-import { PrefsProvider, usePrefsStore } from "./prefs/context";
-import { readPrefs } from "./prefs/prefs";
-import { LanguagePicker } from "./ui/LanguagePicker";
-import { StatusPanel } from "./views/status/StatusPanel";
+import { RecitationProvider, useRecitation } from "./player/recitation";
+import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
+import { decodePref, readPrefs } from "./prefs/prefs";
+import { ayatIn, type Ref } from "./quran/positions";
+import { Button } from "./ui/Button";
+import { SetupScreen } from "./views/setup/SetupScreen";
 
 /** The data is installed and current, so the reading screens may be shown. */
 export function isReady(status: Status | null): boolean {
   return status !== null && status.text === true && status.translation === true && status.stale !== true;
 }
 
+interface AudioProgress {
+  reciter?: unknown;
+  state?: unknown;
+  done?: unknown;
+}
+
+function reciterFiles(status: Status | null, id: string): number | undefined {
+  const row = status?.reciters?.find((r) => r.id === id);
+  return row && typeof row.files === "number" ? row.files : undefined;
+}
+
+function validPlace(surah: unknown, ayah: unknown): Ref | null {
+  const s = Number(surah);
+  const a = Number(ayah);
+  if (!Number.isInteger(s) || !Number.isInteger(a) || a < 1 || a > ayatIn(s)) return null;
+  return { surah: s, ayah: a };
+}
+
 export function App() {
   const { context: prefsContext, replace } = usePrefsStore();
   const { prefs } = prefsContext;
   const [status, setStatus] = useState<Status | null>(null);
-  const [statusError, setStatusError] = useState<AppError | null>(null);
+  const [startError, setStartError] = useState<AppError | null>(null);
+  const [place, setPlace] = useState<Ref>({ surah: 1, ayah: 1 });
+  const [version, setVersion] = useState("");
   const alive = useRef(true);
 
   const refreshStatus = useCallback(async () => {
@@ -28,9 +60,11 @@ export function App() {
       const s = await api.status();
       if (!alive.current) return;
       setStatus(s);
-      setStatusError(null);
+      setStartError(null);
     } catch (e) {
-      if (alive.current) setStatusError(normaliseError(e));
+      // Later failures leave the last status in place; only a first one that
+      // never arrived is shown, so the window is not left blank.
+      if (alive.current) setStartError(normaliseError(e));
     }
   }, []);
 
@@ -48,8 +82,20 @@ export function App() {
       }
       if (alive.current) await refreshStatus();
     })();
+    api.lastRead().then(
+      (last) => {
+        if (alive.current && last && validPlace(last.surah, last.ayah)) setPlace({ surah: last.surah, ayah: last.ayah });
+      },
+      () => undefined,
+    );
+    shell.version().then(
+      (v) => alive.current && setVersion(v),
+      () => undefined,
+    );
+    const unhook = handExternalLinks();
     return () => {
       alive.current = false;
+      unhook();
     };
   }, [replace, refreshStatus]);
 
@@ -59,38 +105,243 @@ export function App() {
     root.dataset.theme = prefs.theme === "system" ? "" : prefs.theme;
   }, [prefs.locale, prefs.theme]);
 
+  // A reciter becomes playable when its first file lands, and changes again
+  // when its download stops: refresh the status at both moments.
+  const seen = useRef(new Set<string>());
+  const statusRef = useRef(status);
+  statusRef.current = status;
+  useEvent<AudioProgress>("audio://progress", (p) => {
+    if (!p || typeof p.reciter !== "string") return;
+    const id = p.reciter;
+    const done = typeof p.done === "number" ? p.done : 0;
+    if (done > 0 && !seen.current.has(id) && reciterFiles(statusRef.current, id) === 0) {
+      seen.current.add(id);
+      void refreshStatus();
+    }
+    if (p.state !== "downloading") {
+      seen.current.delete(id);
+      void refreshStatus();
+    }
+  });
+
+  const ready = isReady(status);
   return (
     <PrefsProvider value={prefsContext}>
       <LanguageProvider>
-        <LanguageChangeProvider ready={isReady(status)} refreshStatus={refreshStatus}>
-          <Home status={status} error={statusError} onRetry={refreshStatus} />
+        <LanguageChangeProvider ready={ready} refreshStatus={refreshStatus}>
+          <RecitationProvider>
+            <Hooks setPlace={setPlace} />
+            {status === null ? (
+              startError && <StartFailure error={startError} onRetry={refreshStatus} />
+            ) : ready ? (
+              <Ready status={status} refreshStatus={refreshStatus} place={place} setPlace={setPlace} version={version} />
+            ) : (
+              <SetupScreen status={status} refreshStatus={refreshStatus} />
+            )}
+          </RecitationProvider>
         </LanguageChangeProvider>
       </LanguageProvider>
     </PrefsProvider>
   );
 }
 
-function Home({ status, error, onRetry }: { status: Status | null; error: AppError | null; onRetry: () => void }) {
+function StartFailure({ error, onRetry }: { error: AppError; onRetry: () => void }) {
   const { t } = useLanguage();
   return (
-    <main class="mx-auto flex max-w-2xl flex-col gap-6 px-6 py-10">
+    <main class="mx-auto flex max-w-2xl flex-col gap-4 px-6 py-10">
       <h1 class="text-3xl font-semibold tracking-tight">Lumara</h1>
-      <div class="rounded-xl border border-line bg-surface p-4">
-        <LanguagePicker />
+      <div role="alert" class="flex flex-col items-start gap-3 rounded-xl border border-danger p-4 text-danger">
+        <p>{errorMessage(t.errors, error)}</p>
+        <Button tone="primary" onClick={onRetry}>
+          {t.common.retry}
+        </Button>
       </div>
-      {error && (
-        <div role="alert" class="flex flex-col items-start gap-3 rounded-xl border border-danger p-4 text-danger">
-          <p>{errorMessage(t.errors, error)}</p>
-          <button
-            type="button"
-            onClick={onRetry}
-            class="min-h-10 rounded-lg bg-action px-4 font-medium text-on-action"
-          >
-            {t.common.retry}
-          </button>
-        </div>
-      )}
-      {status ? <StatusPanel status={status} /> : !error && <p class="text-muted">{t.common.loading}</p>}
     </main>
+  );
+}
+
+// The screen-independent hooks; the frame adds __show and __place's
+// navigation side when it is drawn.
+const frameHooks: { show: ((screen: Screen) => void) | null } = { show: null };
+
+function Hooks({ setPlace }: { setPlace: (place: Ref) => void }) {
+  const recitation = useRecitation();
+  const { setLocal } = usePrefs();
+  const { change } = useLanguageChange();
+  const latest = useRef({ recitation, setLocal, change, setPlace });
+  latest.current = { recitation, setLocal, change, setPlace };
+  useEffect(
+    () =>
+      installHooks({
+        __play: (surah, ayah) => {
+          const place = validPlace(surah, ayah);
+          if (place) latest.current.recitation.play(place);
+        },
+        __stop: () => latest.current.recitation.stop(),
+        __show: (screen) => {
+          if (isScreen(screen)) frameHooks.show?.(screen);
+        },
+        __place: (surah, ayah) => {
+          const place = validPlace(surah, ayah);
+          if (place) latest.current.setPlace(place);
+        },
+        __set: (key, value) => {
+          const pref = decodePref(key, value);
+          if (pref) latest.current.setLocal(pref.key, pref.value);
+        },
+        __locale: (code) => latest.current.change(code),
+        __shot: (name) => debugShot(name),
+      }),
+    [],
+  );
+  return null;
+}
+
+interface ReadyProps {
+  status: Status;
+  refreshStatus: () => Promise<void>;
+  place: Ref;
+  setPlace: (place: Ref) => void;
+  version: string;
+}
+
+function useWindowWidth(): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return width;
+}
+
+function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) {
+  const { prefs, set } = usePrefs();
+  const recitation = useRecitation();
+  const [rows, setRows] = useState<SurahRow[] | null>(null);
+  const [names, setNames] = useState<SurahName[] | null>(null);
+  const [bookmarks, setBookmarks] = useState<BookmarkRow[]>([]);
+  const [screen, setScreen] = useState<Screen>("read");
+  const [home, setHome] = useState(false);
+  const [back, setBack] = useState<ListScreen | null>(null);
+  const [mark, setMark] = useState<Ref | null>(null);
+  const [fullscreen, setFullscreen] = useState(false);
+  const width = useWindowWidth();
+  const layout = useMemo(() => layoutFor(width), [width]);
+  const alive = useRef(true);
+  useEffect(
+    () => () => {
+      alive.current = false;
+    },
+    [],
+  );
+
+  const refreshBookmarks = useCallback(async () => {
+    try {
+      const list = await api.bookmarks();
+      if (alive.current) setBookmarks(list ?? []);
+    } catch {
+      // The list stays as it was.
+    }
+  }, []);
+
+  useEffect(() => {
+    api.surahs().then(
+      (r) => alive.current && setRows(r),
+      () => undefined,
+    );
+    void refreshBookmarks();
+  }, [refreshBookmarks]);
+
+  // Names follow the interface language; a late answer for another language is dropped.
+  useEffect(() => {
+    let current = true;
+    api.surahNames(prefs.locale).then(
+      (n) => current && setNames(n),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [prefs.locale]);
+
+  // The core's player plays the chosen reciter (none: the empty id).
+  useEffect(() => {
+    player.setReciter(prefs.reciter).catch(() => undefined);
+  }, [prefs.reciter]);
+
+  const surahs = useMemo(() => mergeSurahs(rows, names), [rows, names]);
+  const bookmarked = useMemo(() => new Set(bookmarks.map((b) => ayahKey(b.surah, b.ayah))), [bookmarks]);
+
+  const atRef = useRef(recitation.at);
+  atRef.current = recitation.at;
+  const onScreen = useCallback(
+    (target: Screen) => {
+      // The reader opens where the recitation is.
+      if (target === "read" && atRef.current) setPlace(atRef.current);
+      setScreen(target);
+      setHome(false);
+      setBack(null);
+      setMark(null);
+    },
+    [setPlace],
+  );
+
+  useEffect(() => {
+    frameHooks.show = onScreen;
+    return () => {
+      if (frameHooks.show === onScreen) frameHooks.show = null;
+    };
+  }, [onScreen]);
+
+  const onBack = useCallback(() => {
+    if (back) setScreen(back);
+    setBack(null);
+    setMark(null);
+  }, [back]);
+
+  const onOpen = useCallback(
+    (source: ListScreen, ayah: Ref) => {
+      if (source === "search" && prefs.view !== "ayat") set("view", "ayat");
+      setPlace(ayah);
+      setMark(ayah);
+      if (!layout.twoPane) {
+        setBack(source);
+        setScreen("read");
+      }
+    },
+    [prefs.view, set, setPlace, layout.twoPane],
+  );
+
+  const onFullscreen = useCallback((on: boolean) => {
+    setFullscreen(on);
+    void shell.setFullscreen(on).catch(() => undefined);
+  }, []);
+
+  const value: FrameState = {
+    status,
+    refreshStatus,
+    surahs,
+    bookmarks,
+    bookmarked,
+    refreshBookmarks,
+    screen,
+    onScreen,
+    place,
+    setPlace,
+    mark,
+    back,
+    onBack,
+    onOpen,
+    fullscreen,
+    onFullscreen,
+    layout,
+    version,
+  };
+
+  return (
+    <FrameContext.Provider value={value}>
+      <Frame width={width} home={home} onHome={() => setHome(true)} />
+    </FrameContext.Provider>
   );
 }

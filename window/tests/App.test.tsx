@@ -1,79 +1,240 @@
-import { cleanup, render, screen, waitFor } from "@testing-library/preact";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
+import { deliverEvent } from "../src/api/events";
 import { setTransport, webkitTransport } from "../src/api/transport";
-import type { Status } from "../src/api/types";
-import { fakeTransport } from "./helpers/fakeTransport";
+import { fakeCore, makeStatus } from "./helpers/fakeCore";
 
-const status: Status = {
-  text: true,
-  tajweed: true,
-  translation: false,
-  mushaf: false,
-  stale: false,
-  sources: [
-    { id: "tanzil-uthmani", version: "1.1", imported_at: "2025-01-02T03:04:05Z", attribution_url: "" },
-    { id: "odd", version: "x", imported_at: "garbage-timestamp", attribution_url: "" },
-  ],
-  catalogue: [],
-  reciters: [],
-  audio_hosts: [],
-  download_failure: null,
-};
+function setWidth(width: number) {
+  Object.defineProperty(window, "innerWidth", { value: width, configurable: true });
+  window.dispatchEvent(new Event("resize"));
+}
+
+/** Lets the registrations of event listeners complete. */
+const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
+
+beforeEach(() => {
+  localStorage.clear();
+  setWidth(1024);
+});
 
 afterEach(() => {
   cleanup();
   setTransport(webkitTransport);
   document.documentElement.lang = "id";
+  document.documentElement.dataset.theme = "";
 });
 
-describe("App", () => {
-  it("stores the detected language at start-up, then shows the status", async () => {
+describe("start-up", () => {
+  it("stores the detected language before asking for the status", async () => {
     vi.spyOn(navigator, "languages", "get").mockReturnValue(["zh-TW", "fr-CA"]);
-    const fake = fakeTransport({
-      settings: () => ({ ok: { size: "26" } }),
-      set_setting: () => ({ ok: null }),
-      status: () => ({ ok: status }),
-    });
-    setTransport(fake);
+    const core = fakeCore({ settings: { size: "26" }, status: makeStatus({ text: false, translation: false }) });
+    setTransport(core.transport);
     render(<App />);
-    await screen.findByText("tanzil-uthmani");
-    expect(fake.calls.map((c) => c.cmd)).toEqual(["settings", "set_setting", "status"]);
-    expect(fake.calls[1].args).toEqual({ key: "locale", value: "fr" });
+    await screen.findByRole("combobox");
+    const cmds = core.transport.calls.map((c) => c.cmd);
+    expect(cmds.indexOf("set_setting")).toBeLessThan(cmds.indexOf("status"));
+    expect(core.transport.calls.find((c) => c.cmd === "set_setting")?.args).toEqual({ key: "locale", value: "fr" });
     expect(document.documentElement.lang).toBe("fr");
-    expect(screen.getByLabelText("Langue")).toBeTruthy();
-    // A stamp that is not a date shows its first ten characters.
-    expect(document.querySelector('time[datetime="garbage-timestamp"]')?.textContent).toBe("garbage-ti");
-    const flags = [...document.querySelectorAll("dt")].map((dt) => `${dt.textContent}=${dt.nextElementSibling?.textContent}`);
-    expect(flags).toEqual(["text=true", "tajweed=true", "translation=false", "mushaf=false", "stale=false"]);
   });
 
-  it("keeps a stored supported language without writing it", async () => {
-    const fake = fakeTransport({
-      settings: () => ({ ok: { locale: "bn" } }),
-      status: () => ({ ok: status }),
+  it("draws nothing until the status arrives, and a first failure with a retry", async () => {
+    let fail = true;
+    const core = fakeCore({
+      handlers: { status: () => (fail ? { err: { code: "database", detail: "no such table" } } : { ok: makeStatus() }) },
     });
-    setTransport(fake);
+    setTransport(core.transport);
     render(<App />);
-    await screen.findByText("tanzil-uthmani");
-    expect(fake.calls.map((c) => c.cmd)).toEqual(["settings", "status"]);
-    expect(document.documentElement.lang).toBe("bn");
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toContain("no such table");
+    fail = false;
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByRole("navigation", { name: "Main" });
   });
 
-  it("shows a failing status as a normalised error", async () => {
-    setTransport(
-      fakeTransport({
-        settings: () => ({ ok: { locale: "en" } }),
-        status: () => ({ err: { code: "database", detail: "database: no such table: sources" } }),
-      }),
-    );
+  it("applies the theme preference to the root element", async () => {
+    setTransport(fakeCore({ settings: { locale: "en", theme: "dark" } }).transport);
     render(<App />);
+    await screen.findByRole("navigation", { name: "Main" });
+    expect(document.documentElement.dataset.theme).toBe("dark");
+  });
+});
+
+describe("setup screen", () => {
+  it("waits for Start when no text is installed, then shows progress and enters the frame", async () => {
+    const core = fakeCore({ status: makeStatus({ text: false, translation: false }) });
+    setTransport(core.transport);
+    render(<App />);
+    const start = await screen.findByRole("button", { name: "Start" });
+    expect(screen.getByText("Choose the app's language, then start.")).toBeTruthy();
+    expect(core.transport.calls.some((c) => c.cmd === "run_setup")).toBe(false);
+    // The English list: the shared sources and the English translation only.
+    const names = [...document.querySelectorAll("li[data-state] .font-medium")].map((e) => e.textContent);
+    expect(names).toHaveLength(4);
+    expect(names[0]).toBe("Qur'an text (Tanzil Uthmani v1.1)");
+
+    fireEvent.click(start);
+    await waitFor(() => expect(core.transport.calls.filter((c) => c.cmd === "run_setup")).toHaveLength(1));
+    expect((screen.getByRole("combobox") as HTMLSelectElement).disabled).toBe(true);
+    await settle();
+    act(() => deliverEvent("setup://progress", { source: "quranenc-english-saheeh", phase: "run", step: "stems" }));
+    const states = [...document.querySelectorAll("li[data-state]")].map((e) => e.getAttribute("data-state"));
+    expect(states).toEqual(["done", "done", "busy", "wait"]);
+    expect(screen.getByText("preparing root-word search")).toBeTruthy();
+
+    core.state.status = makeStatus();
+    await act(async () => core.setup.resolve({ ok: null }));
+    await screen.findByRole("navigation", { name: "Main" });
+    expect(core.transport.calls.filter((c) => c.cmd === "run_setup")).toHaveLength(1);
+  });
+
+  it("starts by itself when only the translation is stale, and retries after a failure", async () => {
+    let attempt = 0;
+    const core = fakeCore({
+      status: makeStatus({ stale: true }),
+      handlers: {
+        run_setup: () => (++attempt === 1 ? { err: { code: "bundle_missing", detail: "translations.zip" } } : { ok: null }),
+      },
+    });
+    setTransport(core.transport);
+    render(<App />);
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toContain("translations.zip");
+    expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
+    expect(document.querySelector('li[data-state="error"]')).toBeTruthy();
+    // The picker is usable again after the failure.
+    expect((screen.getByRole("combobox") as HTMLSelectElement).disabled).toBe(false);
+    core.state.status = makeStatus();
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByRole("navigation", { name: "Main" });
+    expect(attempt).toBe(2);
+  });
+
+  it("stores a language chosen before the data is ready without installing it", async () => {
+    const core = fakeCore({ status: makeStatus({ text: false, translation: false }) });
+    setTransport(core.transport);
+    render(<App />);
+    const select = (await screen.findByRole("combobox")) as HTMLSelectElement;
+    fireEvent.change(select, { target: { value: "id" } });
+    await waitFor(() => expect(document.documentElement.lang).toBe("id"));
+    expect(core.transport.calls.some((c) => c.cmd === "set_locale")).toBe(false);
+    expect(core.transport.calls.filter((c) => c.cmd === "set_setting").pop()?.args).toEqual({ key: "locale", value: "id" });
+    // The list now shows the Indonesian translation instead of the English one.
+    expect(document.querySelectorAll("li[data-state]")).toHaveLength(4);
+  });
+});
+
+describe("frame", () => {
+  async function ready(width = 1024, settings?: Record<string, string>) {
+    setWidth(width);
+    const core = fakeCore({ settings });
+    setTransport(core.transport);
+    render(<App />);
+    await screen.findByRole("navigation", { name: "Main" });
+    await screen.findByText(/en-name-1/);
+    return core;
+  }
+
+  it("shows the rail with the version and keeps its collapsed state", async () => {
+    await ready(800);
+    expect(screen.getByText("v1.2.3")).toBeTruthy();
+    expect(screen.getByRole("button", { name: /Read/ }).getAttribute("aria-current")).toBe("page");
+    fireEvent.click(screen.getByRole("button", { name: "Collapse menu" }));
+    expect(localStorage.getItem("quran.rail.expanded")).toBe("0");
+    expect(screen.queryByText("v1.2.3")).toBeNull();
+    screen.getByRole("button", { name: "Expand menu" });
+  });
+
+  it("uses the bar below 640 px, with a home row and a context row", async () => {
+    await ready(639);
+    const nav = screen.getByRole("navigation", { name: "Main" });
+    expect(nav.tagName).toBe("NAV");
+    fireEvent.click(screen.getByRole("button", { name: "Main menu" }));
+    const buttons = nav.querySelectorAll("li button");
+    expect([...buttons].map((b) => b.textContent)).toEqual(["Read", "Search", "History", "Recitation", "Info"]);
+    fireEvent.click(buttons[3]);
+    // Choosing a screen returns to the context row, named by the screen.
+    expect(nav.textContent).toContain("Recitation");
+    expect(screen.getByRole("button", { name: "Main menu" })).toBeTruthy();
+  });
+
+  it("opens the reader at the recitation's ayah", async () => {
+    const core = await ready(800);
+    act(() => window.__place?.(2, 255));
+    await screen.findByText(/2:255/);
+    act(() => window.__play?.(18, 10));
+    const queue = core.transport.calls.find((c) => c.cmd === "player_set_queue");
+    expect(queue?.args.start).toBeGreaterThan(0);
+    fireEvent.click(screen.getByRole("button", { name: /Search/ }));
+    fireEvent.click(screen.getByRole("button", { name: /Read/ }));
+    await screen.findByText(/18:10/);
+  });
+
+  it("hands web and mail links to the system and stays put", async () => {
+    const core = await ready(800);
+    const link = document.createElement("a");
+    link.href = "mailto:someone@example.org";
+    link.textContent = "mail";
+    document.body.appendChild(link);
+    const event = new MouseEvent("click", { bubbles: true, cancelable: true });
+    link.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
     await waitFor(() =>
-      expect(screen.getByRole("alert").textContent).toContain("Database error: database: no such table: sources"),
+      expect(core.transport.windowCalls).toContainEqual({ op: "open_url", url: "mailto:someone@example.org" }),
     );
+    link.remove();
   });
 
-  it("without a core shows the failure instead of crashing", async () => {
+  it("splits list and reader from 1100 px with a clamped, stored width", async () => {
+    localStorage.setItem("quran.split.width", "900");
+    await ready(1200);
+    act(() => window.__show?.("search"));
+    const handle = await screen.findByRole("separator");
+    expect(handle.getAttribute("aria-valuenow")).toBe("564");
+    expect(handle.getAttribute("aria-valuemax")).toBe("564");
+    fireEvent.keyDown(handle, { key: "ArrowLeft" });
+    expect(handle.getAttribute("aria-valuenow")).toBe("532");
+    expect(localStorage.getItem("quran.split.width")).toBe("532");
+    // The reader stands beside the list.
+    expect(screen.getByRole("heading", { name: "Read" })).toBeTruthy();
+  });
+
+  it("minimises through the shell and changes preferences only for the session with __set", async () => {
+    const core = await ready(800);
+    fireEvent.click(screen.getByRole("button", { name: "Minimise window" }));
+    await waitFor(() => expect(core.transport.windowCalls).toContainEqual({ op: "minimise" }));
+    const before = core.transport.calls.filter((c) => c.cmd === "set_setting").length;
+    act(() => window.__set?.("theme", "dark"));
+    expect(document.documentElement.dataset.theme).toBe("dark");
+    expect(core.transport.calls.filter((c) => c.cmd === "set_setting")).toHaveLength(before);
+    await act(async () => {
+      await window.__shot?.("frame");
+    });
+    expect(core.transport.calls.find((c) => c.cmd === "debug_shot")?.args).toEqual({ name: "frame" });
+  });
+
+  it("refreshes the status when a reciter's first file lands and when its download stops", async () => {
+    const core = await ready(800);
+    core.state.status = makeStatus({ reciters: [{ id: "r1", files: 0 }] });
+    act(() => window.__show?.("murattal"));
+    await settle();
+    const count = () => core.transport.calls.filter((c) => c.cmd === "status").length;
+    // Make the frame hold a status that lists r1 without files.
+    act(() => deliverEvent("audio://progress", { reciter: "r1", state: "stopped", done: 0 }));
+    await waitFor(() => expect(count()).toBe(2));
+    act(() => deliverEvent("audio://progress", { reciter: "r1", state: "downloading", done: 1 }));
+    await waitFor(() => expect(count()).toBe(3));
+    act(() => deliverEvent("audio://progress", { reciter: "r1", state: "downloading", done: 2 }));
+    await settle();
+    expect(count()).toBe(3);
+    act(() => deliverEvent("audio://progress", { reciter: "r1", state: "done", done: 3 }));
+    await waitFor(() => expect(count()).toBe(4));
+  });
+});
+
+describe("without a core", () => {
+  it("shows the failure instead of crashing", async () => {
+    setTransport(webkitTransport);
     render(<App />);
     await waitFor(() => expect(screen.getByRole("alert").textContent).toContain("no connection to the core"));
   });

@@ -105,3 +105,35 @@ export function encodePref(value: Prefs[PrefKey]): string {
   if (typeof value === "boolean") return value ? "on" : "off";
   return String(value);
 }
+
+/**
+ * Reads one preference given from outside (a script): the stored string form
+ * or the value itself. Null when the key is unknown or the value is not one of
+ * the key's values.
+ */
+export function decodePref(key: string, value: unknown): { key: PrefKey; value: Prefs[PrefKey] } | null {
+  const text = typeof value === "boolean" ? (value ? "on" : "off") : typeof value === "number" ? String(value) : value;
+  if (typeof text !== "string") return null;
+  switch (key) {
+    case "translation":
+    case "tajweed":
+    case "bold":
+      return text === "on" || text === "off" ? { key, value: text === "on" } : null;
+    case "view":
+      return text === "ayat" || text === "mushaf" ? { key, value: text } : null;
+    case "font":
+      return (FONTS as readonly string[]).includes(text) ? { key, value: text as Font } : null;
+    case "size": {
+      const size = SIZES.find((s) => String(s) === text);
+      return size === undefined ? null : { key, value: size };
+    }
+    case "theme":
+      return (THEMES as readonly string[]).includes(text) ? { key, value: text as Theme } : null;
+    case "reciter":
+      return { key, value: text };
+    case "locale":
+      return isLocale(text) ? { key, value: text } : null;
+    default:
+      return null;
+  }
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { DEFAULT_PREFS, encodePref, readPrefs, type Prefs } from "../../src/prefs/prefs";
+import { DEFAULT_PREFS, decodePref, encodePref, readPrefs, type Prefs } from "../../src/prefs/prefs";
 
 const detect = () => "en" as const;
 
@@ -62,5 +62,26 @@ describe("encodePref", () => {
   ];
   it.each(cases)("%j → %j", (value, expected) => {
     expect(encodePref(value)).toBe(expected);
+  });
+});
+
+describe("decodePref", () => {
+  it.each([
+    ["theme", "dark", { key: "theme", value: "dark" }],
+    ["theme", "sepia", null],
+    ["size", 28, { key: "size", value: 28 }],
+    ["size", "25", null],
+    ["translation", false, { key: "translation", value: false }],
+    ["tajweed", "on", { key: "tajweed", value: true }],
+    ["bold", "yes", null],
+    ["view", "mushaf", { key: "view", value: "mushaf" }],
+    ["font", "kitab", { key: "font", value: "kitab" }],
+    ["reciter", "", { key: "reciter", value: "" }],
+    ["locale", "ru", { key: "locale", value: "ru" }],
+    ["locale", "de", null],
+    ["colour", "red", null],
+    ["size", { n: 24 }, null],
+  ])("%s = %j", (key, value, expected) => {
+    expect(decodePref(key, value)).toEqual(expected);
   });
 });

@@ -1,0 +1,122 @@
+// The frame of the ready document: rail or bar, the content area (one column
+// or list and reader side by side), and the minimise button.
+import { Minus } from "lucide-preact";
+import { useCallback, useMemo, useState } from "preact/hooks";
+import { shell } from "../api/shell";
+import { useLanguage } from "../i18n/context";
+import { IconButton } from "../ui/IconButton";
+import { ToolHostProvider, type ToolHost } from "../ui/Toolbar";
+import { AboutView } from "../views/about/AboutView";
+import { HistoryView } from "../views/history/HistoryView";
+import { MurattalView } from "../views/murattal/MurattalView";
+import { ReadView } from "../views/read/ReadView";
+import { SearchView } from "../views/search/SearchView";
+import { useFrame } from "./context";
+import { clampSplit, parseSplitWidth, splitMax } from "./layout";
+import { Bar } from "./Bar";
+import { Rail } from "./Rail";
+import { SplitHandle } from "./SplitHandle";
+import { readRailExpanded, readStored, SPLIT_KEY, writeRailExpanded, writeStored } from "./storage";
+import type { Screen } from "./screens";
+
+function ListView({ screen }: { screen: Screen }) {
+  switch (screen) {
+    case "search":
+      return <SearchView />;
+    case "history":
+      return <HistoryView />;
+    case "murattal":
+      return <MurattalView />;
+    case "about":
+      return <AboutView />;
+    default:
+      return null;
+  }
+}
+
+export interface FrameProps {
+  /** The window's inner width in CSS pixels. */
+  width: number;
+  /** Bar layout: whether the bar shows all screens. */
+  home: boolean;
+  onHome: () => void;
+}
+
+export function Frame({ width, home, onHome }: FrameProps) {
+  const { t } = useLanguage();
+  const { layout, screen, onScreen, fullscreen, surahs, version } = useFrame();
+  const [expanded, setExpanded] = useState(readRailExpanded);
+  const [stored, setStored] = useState(() => parseSplitWidth(readStored(SPLIT_KEY)));
+  const [host, setHost] = useState<HTMLElement | null>(null);
+
+  const onExpanded = useCallback((on: boolean) => {
+    setExpanded(on);
+    writeRailExpanded(on);
+  }, []);
+
+  const max = splitMax(width);
+  const split = clampSplit(stored, width);
+  const onWidth = useCallback(
+    (w: number) => {
+      const next = clampSplit(w, width);
+      setStored(next);
+      writeStored(SPLIT_KEY, String(Math.round(next)));
+    },
+    [width],
+  );
+
+  const bar = layout.mode === "bar";
+  const toolHost = useMemo<ToolHost>(
+    () => ({ host: bar && !home ? host : null, placement: bar ? "bar" : "inline", labels: layout.labels }),
+    [bar, home, host, layout.labels],
+  );
+
+  const list = screen === "search" || screen === "history";
+  const withReader = surahs.length > 0 && (screen === "read" || (layout.twoPane && list));
+
+  let content;
+  if (withReader && screen !== "read") {
+    content = (
+      <div class="flex h-full min-h-0">
+        <div class="h-full shrink-0 overflow-y-auto px-6" style={{ width: `${split}px` }}>
+          <ListView screen={screen} />
+        </div>
+        <SplitHandle width={split} max={max} onWidth={onWidth} />
+        <div class="h-full min-w-0 flex-1">
+          <ReadView />
+        </div>
+      </div>
+    );
+  } else if (withReader) {
+    content = <ReadView />;
+  } else {
+    content = (
+      <div class="h-full overflow-y-auto px-[4.25rem]">
+        <ListView screen={screen} />
+      </div>
+    );
+  }
+
+  return (
+    <ToolHostProvider value={toolHost}>
+      <div class={`flex h-dvh w-full overflow-hidden bg-bg text-ink ${bar ? "flex-col" : "flex-row"}`}>
+        {!bar && !fullscreen && (
+          <Rail screen={screen} onScreen={onScreen} expanded={expanded} onExpanded={onExpanded} version={version} />
+        )}
+        <div class="relative flex min-h-0 min-w-0 flex-1 flex-col">
+          <main class="min-h-0 flex-1">{content}</main>
+          {!fullscreen && (
+            <div class="absolute end-5 top-2">
+              <IconButton label={t.nav.minimize} onClick={() => void shell.minimise().catch(() => undefined)}>
+                <Minus size={20} aria-hidden="true" />
+              </IconButton>
+            </div>
+          )}
+        </div>
+        {bar && !fullscreen && (
+          <Bar screen={screen} onScreen={onScreen} home={home} onHome={onHome} labels={layout.labels} hostRef={setHost} />
+        )}
+      </div>
+    </ToolHostProvider>
+  );
+}

@@ -1,0 +1,42 @@
+// What the setup screen shows for each data source while the import runs,
+// reduced from the catalogue, the last progress event and the error.
+import type { CatalogueEntry } from "../../api/types";
+
+export interface SetupProgress {
+  source: string;
+  phase: string;
+  step: string;
+}
+
+export type EntryState = "wait" | "busy" | "done" | "error";
+
+/** Reads a "setup://progress" payload; anything malformed is ignored (null). */
+export function parseProgress(payload: unknown): SetupProgress | null {
+  if (typeof payload !== "object" || payload === null) return null;
+  const p = payload as Record<string, unknown>;
+  return {
+    source: typeof p.source === "string" ? p.source : "",
+    phase: typeof p.phase === "string" ? p.phase : "",
+    step: typeof p.step === "string" ? p.step : "",
+  };
+}
+
+/** The sources this language installs: shared ones and its own, in catalogue order. */
+export function setupSources(catalogue: readonly CatalogueEntry[] | undefined, locale: string): CatalogueEntry[] {
+  return (catalogue ?? []).filter((e) => e.locale === null || e.locale === undefined || e.locale === locale);
+}
+
+export function entryStates(
+  entries: readonly CatalogueEntry[],
+  progress: SetupProgress | null,
+  failed: boolean,
+): EntryState[] {
+  const busy = progress ? entries.findIndex((e) => e.id === progress.source) : -1;
+  const finished = progress?.phase === "done";
+  return entries.map((_, i) => {
+    if (failed) return "error";
+    if (finished || (busy >= 0 && i < busy)) return "done";
+    if (i === busy) return "busy";
+    return "wait";
+  });
+}

@@ -1,0 +1,61 @@
+// A small stand-in for the core behind the bridge, for tests of the root
+// component: settings, status, the surah lists and the commands it records.
+import type { WindowOp } from "../../src/api/transport";
+import type { Status } from "../../src/api/types";
+import { deferred, fakeTransport, type CommandHandler } from "./fakeTransport";
+
+export function makeStatus(over: Partial<Status> = {}): Status {
+  return {
+    text: true,
+    tajweed: true,
+    translation: true,
+    mushaf: true,
+    stale: false,
+    sources: [],
+    catalogue: [
+      { id: "tanzil-uthmani", locale: null, licence: "cc-by-3.0-tanzil", attribution_url: "https://tanzil.net" },
+      { id: "tajweed-dunvel-hafs", locale: null, licence: "cc-by-4.0-dunvel", attribution_url: "" },
+      { id: "quranenc-english-saheeh", locale: "en", licence: "quranenc", attribution_url: "" },
+      { id: "quranenc-indonesian-affairs", locale: "id", licence: "quranenc", attribution_url: "" },
+      { id: "kfgqpc-v4", locale: null, licence: "kfgqpc", attribution_url: "" },
+    ],
+    reciters: [],
+    audio_hosts: [],
+    download_failure: null,
+    ...over,
+  };
+}
+
+const surahRows = [1, 2, 18].map((n) => ({
+  n,
+  name_ar: `سورة ${n}`,
+  revelation: "meccan",
+  ayat_count: n === 1 ? 7 : n === 2 ? 286 : 110,
+  start_page: 1,
+}));
+
+export function fakeCore(options: { settings?: Record<string, string>; status?: Status; handlers?: Record<string, CommandHandler> } = {}) {
+  const state = { status: options.status ?? makeStatus() };
+  const setup = deferred<unknown>();
+  const transport = fakeTransport(
+    {
+      settings: () => ({ ok: options.settings ?? { locale: "en" } }),
+      set_setting: () => ({ ok: null }),
+      status: () => ({ ok: state.status }),
+      last_read: () => ({ ok: null }),
+      surahs: () => ({ ok: surahRows }),
+      surah_names: (args) => ({
+        ok: surahRows.map((r) => ({ n: r.n, translit: `${args.locale}-name-${r.n}`, meaning: "m" })),
+      }),
+      bookmarks: () => ({ ok: [] }),
+      run_setup: () => setup.promise,
+      player_set_queue: () => ({ ok: null }),
+      player_stop: () => ({ ok: null }),
+      player_set_reciter: () => ({ ok: null }),
+      debug_shot: () => ({ ok: null }),
+      ...options.handlers,
+    },
+    (message: WindowOp) => (message.op === "version" ? "1.2.3" : null),
+  );
+  return { transport, state, setup };
+}
