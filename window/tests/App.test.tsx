@@ -138,7 +138,7 @@ describe("frame", () => {
   it("shows the rail with the version and keeps its collapsed state", async () => {
     await ready(800);
     expect(screen.getByText("v1.2.3")).toBeTruthy();
-    expect(screen.getByRole("button", { name: /Read/ }).getAttribute("aria-current")).toBe("page");
+    expect(screen.getByRole("button", { name: /^Read\b/ }).getAttribute("aria-current")).toBe("page");
     fireEvent.click(screen.getByRole("button", { name: "Collapse menu" }));
     expect(localStorage.getItem("quran.rail.expanded")).toBe("0");
     expect(screen.queryByText("v1.2.3")).toBeNull();
@@ -166,7 +166,7 @@ describe("frame", () => {
     const queue = core.transport.calls.find((c) => c.cmd === "player_set_queue");
     expect(queue?.args.start).toBeGreaterThan(0);
     fireEvent.click(screen.getByRole("button", { name: /Search/ }));
-    fireEvent.click(screen.getByRole("button", { name: /Read/ }));
+    fireEvent.click(screen.getByRole("button", { name: /^Read\b/ }));
     await screen.findByText(/18:10/);
   });
 

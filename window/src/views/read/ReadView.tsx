@@ -1,43 +1,404 @@
-// The reader's place in the frame. The ayat and mushaf views draw into it; until
-// they do it names the reading place, and offers the way back to the list an
-// ayah was opened from.
-import { ArrowLeft } from "lucide-preact";
+// The reader screen: header and tools, the ayat of one surah (or, in the
+// mushaf view, the page view's place), the go-to, recitation and settings
+// sheets, and full screen.
+import { ArrowLeft, BookOpen, ChevronLeft, ChevronRight, Compass, List, Maximize, Pause, Play, Repeat, Settings, X } from "lucide-preact";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { api, player } from "../../api/api";
+import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
+import { ayahKey } from "../../frame/surahs";
+import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
-import { juzOf, pageOf } from "../../quran/positions";
+import { useRecitation } from "../../player/recitation";
+import { usePrefs } from "../../prefs/context";
+import { FONT_FAMILIES } from "../../prefs/prefs";
+import { ayatIn, juzOf, pageOf, pageStart, type Ref } from "../../quran/positions";
 import { Button } from "../../ui/Button";
+import { IconButton } from "../../ui/IconButton";
+import { anySheetOpen, Sheet } from "../../ui/Sheet";
+import { Toolbar, type Tool } from "../../ui/Toolbar";
+import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
+import { usableReciter } from "../reader-settings/reciters";
+import { AyahCard } from "./AyahCard";
+import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
+import { TajweedLegend } from "./TajweedLegend";
+import "./reader.css";
+
+export type ReaderSheet = "none" | "reciter" | "hafalan" | "goto" | "settings";
+
+/** The fixed opening line shown above every surah but 1 and 9. */
+export const OPENING =
+  "\u0628\u0650\u0633\u06e1\u0645\u0650 \u0671\u0644\u0644\u064e\u0651\u0647\u0650 \u0671\u0644\u0631\u064e\u0651\u062d\u06e1\u0645\u064e\u0670\u0646\u0650 \u0671\u0644\u0631\u064e\u0651\u062d\u0650\u064a\u0645\u0650";
+
+/** How long the full-screen exit button stays after the last pointer activity. */
+const EXIT_SHOWN_MS = 2500;
+
+function isTextTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  const tag = target.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
+}
 
 export function ReadView() {
-  const { t, num } = useLanguage();
-  const { place, surahs, back, onBack } = useFrame();
-  const surah = surahs.find((s) => s.n === place.surah);
+  const { t, num, locale } = useLanguage();
+  const { prefs, set } = usePrefs();
+  const frame = useFrame();
+  const { status, surahs, place, setPlace, back, onBack, mark, bookmarked, refreshBookmarks, fullscreen, onFullscreen, layout, onScreen } = frame;
+  const recitation = useRecitation();
+
+  const [sheet, setSheet] = useState<ReaderSheet>("none");
+  const [tab, setTab] = useState<GoToTab>("surah");
+  const [surahTab, setSurahTab] = useState<SurahTabState | null>(null);
+  const [ayat, setAyat] = useState<AyahRow[]>([]);
+  const scrolled = useRef<string | null>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  const mushafView = prefs.view === "mushaf" && status.mushaf === true;
+  const surah = surahs.find((s) => s.n === place.surah) ?? surahs[0];
+  const reciter = usableReciter(status, prefs.reciter);
+  const currentPage = pageOf(place.surah, place.ayah);
+
+  // Loading the whole surah; a late answer for an earlier request is dropped.
+  const request = useRef(0);
+  const count = surahs.find((s) => s.n === place.surah)?.ayat_count ?? 7;
+  useEffect(() => {
+    if (mushafView) return;
+    const id = ++request.current;
+    api.ayat(place.surah, 1, count, prefs.tajweed).then(
+      (rows) => id === request.current && setAyat(rows ?? []),
+      () => id === request.current && setAyat([]),
+    );
+  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale]);
+
+  // Scrolling to the place once its surah is loaded, and only when the place moved.
+  useEffect(() => {
+    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    const key = ayahKey(place.surah, place.ayah);
+    if (scrolled.current === key) return;
+    scrolled.current = key;
+    document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
+  }, [ayat, place.surah, place.ayah, mushafView]);
+
+  // Every change of the place is the last place read.
+  const firstPlace = useRef(true);
+  useEffect(() => {
+    if (firstPlace.current) {
+      firstPlace.current = false;
+      return;
+    }
+    void api.setLastRead(place.surah, place.ayah);
+  }, [place.surah, place.ayah]);
+
+  // The reader follows the recitation.
+  const lastAt = useRef<string | null>(recitation.at ? ayahKey(recitation.at.surah, recitation.at.ayah) : null);
+  useEffect(() => {
+    const at = recitation.at;
+    const key = at ? ayahKey(at.surah, at.ayah) : null;
+    if (key !== null && key !== lastAt.current && at) setPlace({ surah: at.surah, ayah: at.ayah });
+    lastAt.current = key;
+  }, [recitation.at, setPlace]);
+
+  const goTo = useCallback(
+    (ref: Ref) => {
+      setSheet("none");
+      setPlace(ref);
+      if (reciter && (recitation.playing || recitation.loading)) recitation.play(ref);
+    },
+    [setPlace, reciter, recitation],
+  );
+
+  const openSheet = (next: ReaderSheet) => {
+    if (next === "goto" && tab === "surah" && surahTab === null) setSurahTab({ selected: place.surah, filter: "", ayah: "" });
+    setSheet(next);
+  };
+  const onTab = (next: GoToTab) => {
+    setTab(next);
+    setSurahTab(next === "surah" ? { selected: place.surah, filter: "", ayah: "" } : null);
+  };
+
+  // Full screen, and leaving it when the reader goes away.
+  const fullscreenRef = useRef(fullscreen);
+  fullscreenRef.current = fullscreen;
+  useEffect(
+    () => () => {
+      if (fullscreenRef.current) onFullscreen(false);
+    },
+    [onFullscreen],
+  );
+  const toggleFullscreen = useCallback(() => onFullscreen(!fullscreenRef.current), [onFullscreen]);
+
+  const sheetRef = useRef(sheet);
+  sheetRef.current = sheet;
+  useEffect(() => {
+    if (mushafView) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.ctrlKey || e.metaKey || e.altKey || e.repeat || isTextTarget(e.target)) return;
+      if (sheetRef.current !== "none" || anySheetOpen()) return;
+      if (e.key === "Escape" && fullscreenRef.current) {
+        e.preventDefault();
+        onFullscreen(false);
+      } else if (e.key === "f" || e.key === "F") {
+        e.preventDefault();
+        toggleFullscreen();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [mushafView, onFullscreen, toggleFullscreen]);
+
+  // Play tool.
+  const atInView = recitation.at !== null && recitation.at.surah === place.surah;
+  const pausing = atInView && recitation.playing;
+  const onPlayTool = () => {
+    if (!reciter) return setSheet("reciter");
+    if (atInView) {
+      void (recitation.playing ? player.pause() : player.play()).catch(() => undefined);
+      return;
+    }
+    recitation.play(place);
+  };
+  const onPlayAyah = (ref: Ref) => {
+    if (!reciter) return setSheet("reciter");
+    recitation.play(ref);
+  };
+
+  const tools: Tool[] = [
+    { id: "goto", label: t.reader.goTo, icon: <Compass size={20} aria-hidden="true" />, active: sheet === "goto", onClick: () => openSheet("goto") },
+    {
+      id: "play",
+      primary: true,
+      label: pausing ? t.player.pause : reciter ? t.reader.playFromHere(reciter.name) : t.reader.play,
+      short: pausing ? t.player.pause : t.player.play,
+      icon: pausing ? <Pause size={20} aria-hidden="true" /> : <Play size={20} aria-hidden="true" />,
+      loading: recitation.loading,
+      onClick: onPlayTool,
+    },
+    {
+      id: "hafalan",
+      label: t.reader.repeat,
+      short: t.reader.memorising,
+      icon: <Repeat size={20} aria-hidden="true" />,
+      active: false,
+      // The memorisation form needs a reciter; without one the tool explains why.
+      onClick: reciter ? undefined : () => setSheet("reciter"),
+    },
+    {
+      id: "display",
+      label: t.settings.title,
+      short: t.settings.title,
+      icon: <Settings size={20} aria-hidden="true" />,
+      active: sheet === "settings",
+      onClick: () => setSheet("settings"),
+    },
+  ];
+
+  const style = {
+    "--quran-font": `"${FONT_FAMILIES[prefs.font] ?? "Amiri"}"`,
+    "--quran-size": `${prefs.size / 16}rem`,
+    "--quran-weight": prefs.bold ? "700" : "400",
+  } as Record<string, string>;
+
+  const sourceId = translationSource(status, locale);
+  const attribution = status.translation && sourceId ? lookup(t.sources, sourceId)?.attribution : undefined;
+  const showOpening = place.surah !== 1 && place.surah !== 9;
+  const listed = ayat.length > 0 && ayat[0].surah === place.surah ? ayat : [];
+
   return (
-    <section aria-labelledby="read-title" class="flex h-full min-w-0 flex-col">
-      <header class="flex min-h-14 items-center gap-3 border-b border-line py-2 ps-4 pe-[4.25rem]">
-        {back && (
-          <Button tone="ghost" onClick={onBack} class="px-2">
-            <ArrowLeft size={18} aria-hidden="true" class="rtl:-scale-x-100" />
-            {t.reader.backToList}
-          </Button>
+    <section aria-labelledby="read-title" class="relative flex h-full min-w-0 flex-col" style={style}>
+      <h1 id="read-title" class="sr-only">
+        {t.nav.read.label}
+      </h1>
+      <p class="sr-only" aria-live="polite">
+        {place.surah}:{place.ayah}
+      </p>
+      {!fullscreen && (
+        <header class="flex min-h-16 flex-wrap items-center gap-x-3 gap-y-1 border-b border-line py-2 ps-4 pe-[4.25rem]">
+          {back && (
+            <IconButton label={t.reader.backToList} onClick={onBack}>
+              <ArrowLeft size={20} aria-hidden="true" class="rtl:-scale-x-100" />
+            </IconButton>
+          )}
+          {surah && (
+            <div class="min-w-0 flex-1">
+              <h2 class="flex flex-wrap items-baseline gap-x-2 text-lg">
+                <span class="font-semibold">
+                  {num(surah.n)}. {surah.name_translit}
+                </span>
+                <span lang="ar" dir="rtl" class="font-[Amiri,serif] text-xl">
+                  {surah.name_ar}
+                </span>
+              </h2>
+              <p class="truncate text-sm text-muted">
+                {surah.meaning} · {surah.revelation === "meccan" ? t.reader.meccan : t.reader.medinan} · {t.reader.ayatCount(surah.ayat_count)}
+              </p>
+            </div>
+          )}
+          <div class="ms-auto flex items-center gap-1">
+            <Toolbar label={t.reader.toolbar} tools={tools} />
+            {layout.mode === "rail" && <span aria-hidden="true" class="mx-1 h-6 w-px bg-line" />}
+            {status.mushaf && (
+              <IconButton
+                label={mushafView ? t.reader.toAyat : t.reader.toMushaf}
+                onClick={() => set("view", mushafView ? "ayat" : "mushaf")}
+              >
+                {mushafView ? <List size={20} aria-hidden="true" /> : <BookOpen size={20} aria-hidden="true" />}
+              </IconButton>
+            )}
+            <IconButton label={`${t.reader.fullscreen} (F)`} onClick={toggleFullscreen}>
+              <Maximize size={20} aria-hidden="true" />
+            </IconButton>
+          </div>
+        </header>
+      )}
+
+      <div ref={listRef} class="min-h-0 flex-1 overflow-y-auto">
+        {mushafView ? (
+          <PagePlace place={place} />
+        ) : (
+          <div class="mx-auto flex max-w-3xl flex-col gap-4 px-3 py-6 sm:px-6">
+            {prefs.tajweed && <TajweedLegend />}
+            {showOpening && (
+              <p lang="ar" class="ar ar-opening py-2">
+                {OPENING}
+              </p>
+            )}
+            <ol class="flex flex-col gap-1">
+              {listed.map((row) => (
+                <AyahCard
+                  key={row.ayah}
+                  ayah={row}
+                  bookmarked={bookmarked.has(ayahKey(row.surah, row.ayah))}
+                  playing={recitation.at?.surah === row.surah && recitation.at.ayah === row.ayah && (recitation.playing || recitation.loading)}
+                  marked={mark?.surah === row.surah && mark.ayah === row.ayah}
+                  onPlay={() => onPlayAyah({ surah: row.surah, ayah: row.ayah })}
+                  onStar={() => {
+                    api.toggleStar(row.surah, row.ayah).then(
+                      (on) => setAyat((list) => list.map((r) => (r === row || (r.surah === row.surah && r.ayah === row.ayah) ? { ...r, starred: on === true } : r))),
+                      () => undefined,
+                    );
+                  }}
+                  onBookmark={() => {
+                    api.toggleBookmark(row.surah, row.ayah).then(
+                      () => void refreshBookmarks(),
+                      () => undefined,
+                    );
+                  }}
+                />
+              ))}
+            </ol>
+            <nav aria-label={t.reader.goTo} class="flex items-center justify-between gap-3 py-2">
+              {place.surah > 1 ? (
+                <Button tone="ghost" onClick={() => goTo({ surah: place.surah - 1, ayah: 1 })}>
+                  <ChevronLeft size={18} aria-hidden="true" class="rtl:-scale-x-100" />
+                  {t.reader.prevSurah}
+                </Button>
+              ) : (
+                <span />
+              )}
+              {place.surah < 114 && (
+                <Button tone="ghost" onClick={() => goTo({ surah: place.surah + 1, ayah: 1 })}>
+                  {t.reader.nextSurah}
+                  <ChevronRight size={18} aria-hidden="true" class="rtl:-scale-x-100" />
+                </Button>
+              )}
+            </nav>
+            <p class="pb-4 text-center text-xs text-muted">
+              {t.reader.creditText}
+              {attribution ? ` · ${attribution}` : ""}
+            </p>
+          </div>
         )}
-        <h1 id="read-title" class="truncate text-lg font-semibold">
-          {t.nav.read.label}
-        </h1>
-      </header>
-      <div class="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center">
-        {surah && (
-          <p class="font-[Amiri,serif] text-4xl leading-relaxed" lang="ar" dir="rtl">
-            {surah.name_ar}
-          </p>
-        )}
-        <p class="text-lg font-medium">
-          {surah ? `${surah.name_translit} · ` : ""}
-          {place.surah}:{place.ayah}
-        </p>
-        <p class="text-sm text-muted">
-          {t.reader.juz} {num(juzOf(place.surah, place.ayah))} · {t.reader.page} {num(pageOf(place.surah, place.ayah))}
-        </p>
       </div>
+
+      {fullscreen && <ExitButton label={t.reader.exitFullscreen} onExit={() => onFullscreen(false)} />}
+
+      <Sheet open={sheet === "reciter"} title={t.reader.needReciterTitle} onClose={() => setSheet("none")}>
+        <div class="flex flex-col gap-4">
+          <p>{t.reader.needReciter}</p>
+          <Button
+            tone="primary"
+            class="w-full"
+            onClick={() => {
+              setSheet("none");
+              onScreen("murattal");
+            }}
+          >
+            {t.reader.openMurattal}
+          </Button>
+        </div>
+      </Sheet>
+      <GoToSheet
+        open={sheet === "goto"}
+        onClose={() => setSheet("none")}
+        surahs={surahs}
+        place={place}
+        currentPage={currentPage}
+        tab={tab}
+        onTab={onTab}
+        surahTab={surahTab ?? { selected: place.surah, filter: "", ayah: "" }}
+        onSurahTab={setSurahTab}
+        onGo={goTo}
+        onPage={(page) => goTo(pageStart(page))}
+      />
+      <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>
   );
 }
+
+/** The page view's place until the mushaf pages are drawn here. */
+function PagePlace({ place }: { place: Ref }) {
+  const { t, num } = useLanguage();
+  const { surahs } = useFrame();
+  const surah = surahs.find((s) => s.n === place.surah);
+  return (
+    <div class="flex h-full flex-col items-center justify-center gap-2 p-6 text-center">
+      {surah && (
+        <p class="font-[Amiri,serif] text-4xl leading-relaxed" lang="ar" dir="rtl">
+          {surah.name_ar}
+        </p>
+      )}
+      <p class="text-lg font-medium">
+        {surah ? `${surah.name_translit} · ` : ""}
+        {place.surah}:{Math.min(place.ayah, ayatIn(place.surah))}
+      </p>
+      <p class="text-sm text-muted">
+        {t.reader.juz} {num(juzOf(place.surah, place.ayah))} · {t.reader.page} {num(pageOf(place.surah, place.ayah))}
+      </p>
+    </div>
+  );
+}
+
+/** The round exit button of full screen; it fades after a while without pointer activity. */
+function ExitButton({ label, onExit }: { label: string; onExit: () => void }) {
+  const [shown, setShown] = useState(true);
+  useEffect(() => {
+    let timer = window.setTimeout(() => setShown(false), EXIT_SHOWN_MS);
+    const wake = () => {
+      setShown(true);
+      window.clearTimeout(timer);
+      timer = window.setTimeout(() => setShown(false), EXIT_SHOWN_MS);
+    };
+    window.addEventListener("pointermove", wake);
+    window.addEventListener("pointerdown", wake);
+    return () => {
+      window.clearTimeout(timer);
+      window.removeEventListener("pointermove", wake);
+      window.removeEventListener("pointerdown", wake);
+    };
+  }, []);
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      data-hidden={shown ? "false" : "true"}
+      tabIndex={shown ? 0 : -1}
+      onClick={onExit}
+      class="fs-exit absolute end-3 top-3 z-10 inline-flex size-11 items-center justify-center rounded-full border border-line bg-surface/80 text-ink shadow-md backdrop-blur hover:bg-surface"
+    >
+      <X size={20} aria-hidden="true" />
+    </button>
+  );
+}
+
+export default ReadView;

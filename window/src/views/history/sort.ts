@@ -1,0 +1,35 @@
+// The three orders of the bookmark and favourite lists.
+
+export const SORTS = ["newest", "oldest", "mushaf"] as const;
+export type SortOrder = (typeof SORTS)[number];
+
+export interface Entry {
+  surah: number;
+  ayah: number;
+  created_at: string;
+}
+
+/**
+ * Sorts a copy. Times are compared as text, which orders the stored RFC 3339
+ * stamps by time; newest is exactly oldest reversed.
+ */
+export function sortEntries<T extends Entry>(list: readonly T[], order: SortOrder): T[] {
+  if (order === "mushaf") return [...list].sort((a, b) => a.surah - b.surah || a.ayah - b.ayah);
+  const oldest = [...list].sort((a, b) => (a.created_at < b.created_at ? -1 : a.created_at > b.created_at ? 1 : 0));
+  return order === "oldest" ? oldest : oldest.reverse();
+}
+
+/**
+ * Runs `remove` for every entry, one after the other. It stops at the first
+ * failure and reports whether every entry went.
+ */
+export async function removeAll<T>(list: readonly T[], remove: (entry: T) => Promise<unknown>): Promise<boolean> {
+  for (const entry of list) {
+    try {
+      await remove(entry);
+    } catch {
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,89 @@
+// One ayah of the ayat view: its number and actions, the Arabic text with its
+// end mark, the translation and the footnotes.
+import { Bookmark, BookmarkCheck, Play, Star } from "lucide-preact";
+import { useMemo } from "preact/hooks";
+import type { AyahRow } from "../../api/types";
+import { useLanguage } from "../../i18n/context";
+import { usePrefs } from "../../prefs/context";
+import { stripBasmalahSpans } from "../../tajweed/segment";
+import { endMark, stripTranslationNumber } from "./text";
+import { TajweedText } from "./TajweedText";
+
+export interface AyahCardProps {
+  ayah: AyahRow;
+  bookmarked: boolean;
+  playing: boolean;
+  marked: boolean;
+  onStar: () => void;
+  onBookmark: () => void;
+  onPlay: () => void;
+}
+
+const ACTION = "inline-flex size-9 items-center justify-center rounded-full transition hover:bg-sunken";
+
+export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark, onPlay }: AyahCardProps) {
+  const { t } = useLanguage();
+  const { prefs } = usePrefs();
+  const shown = useMemo(
+    () => stripBasmalahSpans(ayah.surah, ayah.ayah, ayah.arabic, prefs.tajweed ? ayah.tajweed : []),
+    [ayah.surah, ayah.ayah, ayah.arabic, ayah.tajweed, prefs.tajweed],
+  );
+  const translation = prefs.translation && ayah.translation ? stripTranslationNumber(ayah.translation, ayah.ayah) : null;
+  const look = playing ? "bg-action-soft" : marked ? "bg-mark" : "";
+  return (
+    <li
+      id={`ayat-${ayah.ayah}`}
+      aria-current={playing ? "true" : undefined}
+      class={`flex scroll-mt-28 gap-3 rounded-2xl px-3 py-4 sm:gap-5 sm:px-4 ${look}`}
+    >
+      <div class="flex w-10 shrink-0 flex-col items-center gap-1">
+        <span class="flex size-10 items-center justify-center rounded-full border border-line-strong text-sm font-medium tabular-nums">
+          {ayah.ayah}
+        </span>
+        <button
+          type="button"
+          aria-label={t.ayah.playFrom}
+          title={t.ayah.play}
+          onClick={onPlay}
+          class={`${ACTION} ${playing ? "bg-action text-on-action hover:bg-action" : "text-muted hover:text-ink"}`}
+        >
+          <Play size={18} aria-hidden="true" fill={playing ? "currentColor" : "none"} />
+        </button>
+        <button
+          type="button"
+          aria-pressed={bookmarked}
+          aria-label={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
+          title={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
+          onClick={onBookmark}
+          class={`${ACTION} ${bookmarked ? "text-action" : "text-muted hover:text-ink"}`}
+        >
+          {bookmarked ? <BookmarkCheck size={18} aria-hidden="true" /> : <Bookmark size={18} aria-hidden="true" />}
+        </button>
+        <button
+          type="button"
+          aria-pressed={ayah.starred}
+          aria-label={ayah.starred ? t.ayah.removeStar : t.ayah.star}
+          title={ayah.starred ? t.ayah.removeStar : t.ayah.star}
+          onClick={onStar}
+          class={`${ACTION} ${ayah.starred ? "text-amber-500" : "text-muted hover:text-ink"}`}
+        >
+          <Star size={18} aria-hidden="true" fill={ayah.starred ? "currentColor" : "none"} />
+        </button>
+      </div>
+      <div class="flex min-w-0 flex-1 flex-col gap-3">
+        <p lang="ar" class="ar">
+          <TajweedText text={shown.text} spans={shown.spans} />
+          {"\u00a0"}
+          <span aria-hidden="true">{endMark(ayah.ayah)}</span>
+        </p>
+        {translation !== null && <p class="text-[0.95rem] leading-relaxed">{translation}</p>}
+        {translation !== null && ayah.footnotes ? (
+          <details class="text-sm">
+            <summary class="cursor-pointer text-muted hover:text-ink">{t.ayah.footnotes}</summary>
+            <p class="mt-2 whitespace-pre-line text-muted">{ayah.footnotes}</p>
+          </details>
+        ) : null}
+      </div>
+    </li>
+  );
+}
