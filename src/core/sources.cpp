@@ -1,9 +1,11 @@
-#include "setup/sources.h"
+#include "core/sources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "core/translation_sources.h"
@@ -18,10 +20,11 @@ std::vector<BundleSource> build_table() {
   table.push_back({kTextSource, "tanzil-uthmani.txt", "cc-by-3.0-tanzil", "https://tanzil.net/",
                    "https://tanzil.net/download/",
                    "f64fe7657dbe2e185e9995e14f7a67ee6cf1a30773f39184883d7a763d70fb19"});
-  table.push_back({kTajweedSource, "tajweed-dunvel-hafs.json", "cc-by-4.0-dunvel",
-                   "https://github.com/cpfair/quran-tajweed",
-                   "https://github.com/cpfair/quran-tajweed/tree/496f71cd191da00fa2a37ded79dbbddb033bb0ad",
-                   "1ba0d8e60c931977ea8d9b1133f5341b6f6906ffeb213922e4ad0b0f21507d7f"});
+  table.push_back(
+      {kTajweedSource, "tajweed-dunvel-hafs.json", "cc-by-4.0-dunvel",
+       "https://github.com/cpfair/quran-tajweed",
+       "https://github.com/cpfair/quran-tajweed/tree/496f71cd191da00fa2a37ded79dbbddb033bb0ad",
+       "1ba0d8e60c931977ea8d9b1133f5341b6f6906ffeb213922e4ad0b0f21507d7f"});
   for (const auto& translation : translation_sources()) {
     table.push_back({translation.source_id, "translations.zip", translation.licence,
                      translation.attribution_url, translation.source_url, std::nullopt});
@@ -50,16 +53,34 @@ const BundleSource& bundle_source(std::string_view id) {
 
 Result<BundleFile> read_bundle_file(const AppPaths& paths, const BundleSource& source) {
   const auto path = paths.bundle_dir / source.file;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto missing = [&path](int error) {
     return fail(CoreError::coded(ErrorCode::BundleMissing,
-                                 path.string() + " (" + std::strerror(errno) + ")"));
-  }
+                                 path.string() + " (" + std::strerror(error) + ")"));
+  };
+  // Plain descriptors rather than a stream: a read error must surface as an error (a
+  // stream would end the copy quietly or throw), and a folder in the file's place must
+  // not pass for an empty file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return missing(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return missing(errno);
+  if (S_ISDIR(info.st_mode)) return missing(EISDIR);
+
   BundleFile file;
-  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return fail(CoreError::coded(ErrorCode::BundleMissing,
-                                 path.string() + " (" + std::strerror(errno) + ")"));
+  if (S_ISREG(info.st_mode)) file.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return missing(errno);
+    }
+    if (got == 0) break;
+    file.bytes.insert(file.bytes.end(), chunk, chunk + got);
   }
   file.sha256 = sha256_hex(file.bytes);
   if (source.sha256 && *source.sha256 != file.sha256) {
@@ -101,6 +122,14 @@ Result<void> write_source(Connection& db, const BundleSource& source, std::strin
       !bound)
     return fail(bound.error());
   return stmt->run();
+}
+
+void emit_progress(const Events& events, std::string_view source, std::string_view step) {
+  nlohmann::ordered_json payload;
+  payload["source"] = std::string(source);
+  payload["phase"] = step == "done" ? "done" : "import";
+  payload["step"] = std::string(step);
+  events.emit(kSetupProgress, payload);
 }
 
 }  // namespace lumara

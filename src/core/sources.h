@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/events.h"
 #include "core/paths.h"
 
 namespace lumara {
@@ -50,5 +51,9 @@ Result<void> write_source(Connection& db, const BundleSource& source, std::strin
 
 // Called for each import step that runs: (source id, step name).
 using Progress = std::function<void(std::string_view source, std::string_view step)>;
+
+// Sends "setup://progress" {source, phase, step}; phase is "done" for the step "done"
+// and "import" otherwise.
+void emit_progress(const Events& events, std::string_view source, std::string_view step);
 
 }  // namespace lumara

@@ -1,0 +1,31 @@
+// The setup runner: fills the database from the shipped data files, step by step,
+// skipping every step whose recorded digest is current, and reports each step it runs
+// as "setup://progress". Also the `run_setup` command that runs it under SetupLock.
+//
+// Threads: run_setup runs on a worker task whose caller holds SetupLock; each check and
+// each import takes the Db lock only for its own duration, so the window's reading
+// commands run between steps. The mushaf archive is unpacked on a thread of its own.
+#pragma once
+
+#include "core/bridge.h"
+#include "core/db.h"
+#include "core/events.h"
+#include "core/paths.h"
+#include "core/states.h"
+
+namespace lumara {
+
+// The five steps in order: text, tajweed, the translation of the current language,
+// the mushaf, then ("all", "done"). The first error ends the run and is returned; the
+// steps committed before it stay. The three files with an expected digest are read and
+// checked before any step runs, so a missing or altered file changes nothing.
+Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events);
+// The same with AppPaths resolved at this moment; an exception (out of memory, say)
+// becomes the `invalid` error "setup stopped: …" instead of leaving the worker.
+Result<void> run_setup(DbState& db, const Events& events);
+
+// The `run_setup` command: waits for SetupLock, runs the setup, answers null or the
+// error. The lock is released before the answer goes out.
+void run_setup_command(const States& states, Bridge::Complete done);
+
+}  // namespace lumara

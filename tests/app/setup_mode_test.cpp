@@ -1,0 +1,323 @@
+// The --setup mode of the built program, run as a process: what it prints, how it fails
+// on a damaged bundle, and that killing it at any point loses nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/db.h"
+#include "support/fixtures.h"
+#include "util/sha256.h"
+
+extern char** environ;
+
+namespace lumara {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program itself is only built with the window (LUMARA_WINDOW).
+#ifdef LUMARA_BINARY
+using namespace std::chrono_literals;
+
+struct ProcessRun {
+  std::vector<std::string> out;  // lines of standard output
+  std::string err;
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+};
+
+// Sees each line of standard output as it arrives and may wait for a moment of its
+// choosing; true kills the program at once.
+using OnLine = std::function<bool(const std::string&)>;
+
+// Runs the program with `args` and the data folder D under `xdg`, the resource folder R
+// at `resources`, and no display.
+ProcessRun run_lumara(const fs::path& xdg, const fs::path& resources, std::vector<std::string> args,
+                      const OnLine& on_line = {}) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    for (const char* drop :
+         {"XDG_DATA_HOME=", "LUMARA_RESOURCES=", "DISPLAY=", "WAYLAND_DISPLAY=", "QURAN_DEBUG="}) {
+      if (entry.starts_with(drop)) goto skip;
+    }
+    env.push_back(entry);
+  skip:;
+  }
+  env.push_back("XDG_DATA_HOME=" + xdg.string());
+  env.push_back("LUMARA_RESOURCES=" + resources.string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  args.insert(args.begin(), LUMARA_BINARY);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, LUMARA_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "could not start " << LUMARA_BINARY;
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return run;
+  }
+
+  std::string pending;
+  bool killed = false;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+        continue;
+      }
+      if (i == 1) {
+        run.err.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      pending.append(buffer, static_cast<std::size_t>(got));
+      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        run.out.push_back(pending.substr(0, end));
+        pending.erase(0, end + 1);
+        if (!killed && on_line && on_line(run.out.back())) {
+          kill(pid, SIGKILL);
+          killed = true;
+        }
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+std::string line(const char* source, const char* step) {
+  nlohmann::ordered_json p;
+  p["source"] = source;
+  p["phase"] = std::string(step) == "done" ? "done" : "import";
+  p["step"] = step;
+  return p.dump();
+}
+
+const std::vector<std::string> kFullRun = {
+    line("tanzil-uthmani", "text"),
+    line("tajweed-dunvel-hafs", "tajweed"),
+    line("quranenc-indonesian-affairs", "translation"),
+    line("quranenc-indonesian-affairs", "stems"),
+    line("kfgqpc-v4", "mushaf"),
+    line("all", "done"),
+};
+
+std::string step_of(const std::string& text) {
+  const auto p = nlohmann::json::parse(text, nullptr, false);
+  return p.is_object() && p.contains("step") ? p["step"].get<std::string>() : "";
+}
+
+fs::path shipped_resources() {
+  return testing::data_dir().parent_path();
+}
+fs::path db_file(const fs::path& xdg) {
+  return xdg / kBundleId / "quran.db";
+}
+fs::path fonts_dir(const fs::path& xdg) {
+  return xdg / kBundleId / "mushaf" / "fonts";
+}
+
+// Row counts of everything the setup fills, and the state of the fonts folder.
+struct Outcome {
+  std::vector<std::int64_t> rows;
+  std::string integrity;
+  std::size_t fonts = 0;
+  std::size_t other_files = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome(const fs::path& xdg) {
+  auto db = Connection::open(db_file(xdg));
+  EXPECT_TRUE(db);
+  Outcome out;
+  for (const char* table : {"sources", "surahs", "ayat", "tajweed", "translations",
+                            "translations_fts", "translations_stem_fts", "mushaf_pages"}) {
+    auto stmt = db->prepare(std::string("SELECT count(*) FROM ") + table);
+    EXPECT_TRUE(stmt && *stmt->step());
+    out.rows.push_back(*stmt->integer(0));
+  }
+  auto check = db->prepare("PRAGMA integrity_check");
+  EXPECT_TRUE(check && *check->step());
+  out.integrity = *check->text(0);
+  std::error_code ec;
+  for (fs::directory_iterator it(fonts_dir(xdg), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".woff2") {
+      ++out.fonts;
+    } else {
+      ++out.other_files;
+    }
+  }
+  return out;
+}
+
+const Outcome kComplete{{4, 114, 6236, 60057, 6236, 6236, 6236, 604}, "ok", 606, 0};
+
+class SetupMode : public ::testing::Test {
+ protected:
+  testing::ScratchDir scratch;
+  fs::path xdg = scratch.path() / "xdg";
+};
+
+TEST_F(SetupMode, FirstRunPrintsEveryStepAndARepeatRunOnlyTheEnd) {
+  const ProcessRun first = run_lumara(xdg, shipped_resources(), {"--setup"});
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.out, kFullRun);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(outcome(xdg), kComplete);
+
+  const ProcessRun second = run_lumara(xdg, shipped_resources(), {"--setup"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.out, std::vector<std::string>{line("all", "done")});
+  EXPECT_EQ(second.err, "");
+}
+
+TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
+  const fs::path res = scratch.path() / "res";
+  const fs::path bundle = res / "data" / "bundle";
+  fs::create_directories(bundle);
+  for (const char* file : {"tanzil-uthmani.txt", "tajweed-dunvel-hafs.json", "translations.zip",
+                           "mushaf-kfgqpc-v4.zip"}) {
+    fs::create_symlink(testing::bundle_dir() / file, bundle / file);
+  }
+
+  struct Case {
+    const char* file;
+    bool remove;  // otherwise replaced by other bytes
+  };
+  for (const Case c : {Case{"tanzil-uthmani.txt", false}, Case{"mushaf-kfgqpc-v4.zip", false},
+                       Case{"tajweed-dunvel-hafs.json", true}}) {
+    SCOPED_TRACE(c.file);
+    fs::remove(bundle / c.file);
+    std::string expected;
+    if (c.remove) {
+      expected = "setup failed: BundleMissing: " + (bundle / c.file).string() +
+                 " (No such file or directory)\n";
+    } else {
+      const std::string other = "not the shipped file\n";
+      std::ofstream(bundle / c.file, std::ios::binary) << other;
+      expected = "setup failed: BundleMismatch: " + std::string(c.file) + " (SHA-256 " +
+                 sha256_hex(other) + ")\n";
+    }
+    const ProcessRun run = run_lumara(xdg, res, {"--setup"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(outcome(xdg), (Outcome{{0, 0, 0, 0, 0, 0, 0, 0}, "ok", 0, 0}));
+    fs::remove(bundle / c.file);
+    fs::create_symlink(testing::bundle_dir() / c.file, bundle / c.file);
+  }
+}
+
+std::size_t font_files(const fs::path& folder) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++count;
+  return count;
+}
+
+TEST_F(SetupMode, KilledInEveryStepTheNextRunCompletesWithoutLoss) {
+  // Each run is killed in the first step it reports at or after its target step; the
+  // runs before it committed what they finished, so the runs get further one by one.
+  // "stems" is reported once the stem index is committed, so that kill falls between
+  // two steps. The mushaf step is killed half-way through writing its fonts, then while
+  // unpacking the archive. Where exactly each kill lands depends on the machine's
+  // speed; what must hold wherever it lands is checked at the end.
+  const std::vector<std::string> order = {"text", "tajweed", "translation", "stems", "mushaf"};
+  auto rank = [&](const std::string& step) {
+    return std::find(order.begin(), order.end(), step) - order.begin();
+  };
+  auto pause = [](std::chrono::milliseconds ms) {
+    return [ms] { std::this_thread::sleep_for(ms); };
+  };
+  auto fonts_half_written = [this] {
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (font_files(fonts_dir(xdg)) < 300 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  struct Kill {
+    const char* target;
+    std::function<void()> wait;
+  };
+  const Kill kills[] = {{"text", pause(20ms)},          {"tajweed", pause(20ms)},
+                        {"translation", pause(20ms)},   {"stems", pause(0ms)},
+                        {"mushaf", fonts_half_written}, {"mushaf", pause(100ms)}};
+  std::vector<std::string> killed_in;
+  for (const Kill& k : kills) {
+    std::string step;
+    const ProcessRun run =
+        run_lumara(xdg, shipped_resources(), {"--setup"}, [&](const std::string& text) {
+          step = step_of(text);
+          if (step == "done" || rank(step) < rank(k.target)) return false;
+          k.wait();
+          return true;
+        });
+    if (run.signal == SIGKILL) {
+      killed_in.push_back(step);
+    } else {
+      // The setup got to its end before the kill: nothing is left to interrupt.
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      break;
+    }
+  }
+  RecordProperty("killed_in", ::testing::PrintToString(killed_in));
+  EXPECT_GE(killed_in.size(), 3u) << ::testing::PrintToString(killed_in);
+
+  const ProcessRun last = run_lumara(xdg, shipped_resources(), {"--setup"});
+  EXPECT_EQ(last.exit_code, 0) << last.err;
+  ASSERT_FALSE(last.out.empty());
+  EXPECT_EQ(last.out.back(), line("all", "done"));
+  EXPECT_EQ(outcome(xdg), kComplete);
+
+  const ProcessRun again = run_lumara(xdg, shipped_resources(), {"--setup"});
+  EXPECT_EQ(again.out, std::vector<std::string>{line("all", "done")});
+}
+
+#endif
+
+}  // namespace
+}  // namespace lumara
