@@ -5,6 +5,10 @@
 #include "core/diagnostics.h"
 #include "core/reading.h"
 #include "core/user_data.h"
+#include "search/history.h"
+#include "setup/locale_switch.h"
+#include "setup/runner.h"
+#include "setup/status.h"
 #include "shell/window.h"
 
 namespace lumara {
@@ -12,6 +16,11 @@ namespace lumara {
 void register_commands(Bridge& bridge, const States& states) {
   using u16 = std::uint16_t;
   DbState& db = *states.db;
+
+  // Data setup.
+  bridge.sync<>("status", {}, [&db, jobs = states.jobs] { return status(db, *jobs); });
+  bridge.task<>("run_setup", {},
+                [states](Bridge::Complete done) { run_setup_command(states, std::move(done)); });
 
   // Reading.
   bridge.sync<>("surahs", {}, [&db] { return surahs(db); });
@@ -40,6 +49,19 @@ void register_commands(Bridge& bridge, const States& states) {
   bridge.sync<>("last_read", {}, [&db] { return last_read(db); });
   bridge.sync<u16, u16>("set_last_read", {"surah", "ayah"},
                         [&db](u16 surah, u16 ayah) { return set_last_read(db, surah, ayah); });
+
+  // Search.
+  bridge.sync<std::string, bool>("search", {"query", "remember"},
+                                 [&db](const std::string& query, bool remember) {
+                                   return search(db, query, remember);
+                                 });
+  bridge.sync<>("history", {}, [&db] { return history(db); });
+  bridge.sync<>("clear_history", {}, [&db] { return clear_history(db); });
+
+  bridge.task<std::string>("set_locale", {"locale"},
+                           [states](const std::string& locale, Bridge::Complete done) {
+                             set_locale(states, locale, std::move(done));
+                           });
 
   // Diagnostics.
   bridge.sync<std::string>("debug_log", {"msg"}, [](const std::string& msg) -> Result<Json> {

@@ -1,10 +1,13 @@
 #include "app/core.h"
 
+#include <future>
 #include <iostream>
 #include <system_error>
 
 #include "app/commands.h"
 #include "core/paths.h"
+#include "search/search_mode.h"
+#include "setup/runner.h"
 #include "shell/window.h"
 
 namespace lumara {
@@ -40,11 +43,37 @@ bool wants_headless_mode(const CliArgs& args) {
   return args.setup || args.search.has_value() || args.audio.has_value();
 }
 
+namespace {
+
+// --setup: prints each progress payload as one line on standard output (flushed, so a
+// reader sees every step as it starts), runs the setup under SetupLock and waits for it.
+int setup_mode(Core& core) {
+  core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
+    std::cout << payload.dump() << std::endl;
+  });
+  std::promise<Result<void>> finished;
+  auto outcome = finished.get_future();
+  core.states.guard->lock_then([&core, &finished](AsyncMutex::Held held) {
+    auto result = run_setup(*core.states.db, core.events);
+    held.reset();
+    finished.set_value(std::move(result));
+  });
+  const auto result = outcome.get();
+  if (!result) {
+    std::cerr << "setup failed: " << result.error().detail() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
-  (void)core;
   if (!wants_headless_mode(args)) return std::nullopt;
-  // The modes arrive with the setup runner, the search and the downloads.
-  std::cerr << "this build has no command-line modes yet\n";
+  if (args.setup) return setup_mode(core);
+  if (args.search) return run_search_mode(core.states, *args.search, std::cout, std::cerr);
+  // The downloads are not part of this build yet; refuse plainly rather than pretend.
+  std::cerr << "audio download failed: this build has no recitation downloads yet\n";
   return 1;
 }
 

@@ -70,7 +70,7 @@ void apply_diagnostics(Window& window, const CliArgs& args) {
         return std::nullopt;
       }
       std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      if (!is_valid_utf8(text)) {
+      if (!utf8::is_valid(text)) {
         std::cerr << "--eval " << file << ": stream did not contain valid UTF-8\n";
         return std::nullopt;
       }

@@ -1,0 +1,107 @@
+#include "search/highlight.h"
+
+#include <unordered_map>
+
+#include "util/utf8.h"
+#include "search/fts_query.h"
+
+namespace lumara {
+namespace {
+
+struct Matcher {
+  std::span<const MarkTerm> terms;
+  StemmerKind kind;
+  bool uses_stems = false;
+  std::unordered_map<std::string, bool> seen;  // text words repeat; decide each once
+
+  bool matches(const std::string& lower) {
+    for (const auto& term : terms) {
+      for (const auto& variant : term.variants) {
+        if (utf8::length(variant) >= kPrefixMinCharacters ? lower.starts_with(variant)
+                                                           : lower == variant) {
+          return true;
+        }
+      }
+    }
+    if (!uses_stems) return false;
+    const std::string stemmed = stem(kind, lower);
+    for (const auto& term : terms) {
+      if (utf8::length(term.stem) >= kPrefixMinCharacters && stemmed == term.stem) return true;
+    }
+    return false;
+  }
+
+  bool matches_word(std::string_view word) {
+    // tokenise of a run of word characters is that run lower-cased, as one word.
+    auto lowered = tokenise(word);
+    if (lowered.size() != 1) return false;
+    auto [at, added] = seen.try_emplace(std::move(lowered.front()), false);
+    if (added) at->second = matches(at->first);
+    return at->second;
+  }
+};
+
+}  // namespace
+
+std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind) {
+  Matcher matcher{terms, kind};
+  for (const auto& term : terms) {
+    matcher.uses_stems |= utf8::length(term.stem) >= kPrefixMinCharacters;
+  }
+
+  std::string out;
+  out.reserve(text.size() + 32);
+  std::size_t word_start = std::string_view::npos;
+  auto flush = [&](std::size_t end) {
+    const std::string_view word = text.substr(word_start, end - word_start);
+    if (matcher.matches_word(word)) {
+      out += kMarkOpen;
+      out += word;
+      out += kMarkClose;
+    } else {
+      out += word;
+    }
+    word_start = std::string_view::npos;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t here = pos;
+    const auto c = utf8::next(text, pos);
+    if (c && is_word_character(*c)) {
+      if (word_start == std::string_view::npos) word_start = here;
+      continue;
+    }
+    if (word_start != std::string_view::npos) flush(here);
+    out += text.substr(here, pos - here);
+  }
+  if (word_start != std::string_view::npos) flush(text.size());
+  return out;
+}
+
+std::string mark_substrings(std::string_view text, std::span<const std::string> words) {
+  std::string out;
+  out.reserve(text.size() + 32);
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t best = std::string_view::npos;
+    std::size_t best_length = 0;
+    for (const auto& word : words) {
+      if (word.empty()) continue;
+      const std::size_t at = text.find(word, from);
+      if (at == std::string_view::npos) continue;
+      if (at < best || (at == best && word.size() > best_length)) {
+        best = at;
+        best_length = word.size();
+      }
+    }
+    if (best == std::string_view::npos) break;
+    out += text.substr(from, best - from);
+    out += kMarkOpen;
+    out += text.substr(best, best_length);
+    out += kMarkClose;
+    from = best + best_length;
+  }
+  out += text.substr(from);
+  return out;
+}
+
+}  // namespace lumara

@@ -1,0 +1,35 @@
+// The two highlighters: matching words (or, for Chinese, matching substrings) of a
+// hit's translation are wrapped in "<mark>" and "</mark>" for the window.
+//
+// Threads: pure functions, callable from any thread.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "setup/stem.h"
+
+namespace lumara {
+
+inline constexpr std::string_view kMarkOpen = "<mark>";
+inline constexpr std::string_view kMarkClose = "</mark>";
+
+// What a query word marks: the word and its accepted corrections, and its stem.
+struct MarkTerm {
+  std::vector<std::string> variants;  // lower-case
+  std::string stem;
+};
+
+// Marks each text word (a maximal run of word characters; the hyphen is not one) that,
+// lower-cased as w, has a variant of at least 3 characters as a prefix, equals a shorter
+// variant, or has the stem of a term when that stem has at least 3 characters and w
+// stems to it. Everything else is copied unchanged.
+std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind);
+
+// Marks occurrences of the words, left to right without overlap: at each step the
+// earliest occurrence of any word, the longest at equal positions.
+std::string mark_substrings(std::string_view text, std::span<const std::string> words);
+
+}  // namespace lumara

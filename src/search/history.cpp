@@ -1,0 +1,78 @@
+#include "search/history.h"
+
+#include "search/query.h"
+#include "search/search.h"
+#include "util/time.h"
+
+namespace lumara {
+namespace {
+
+constexpr std::string_view kForget = "DELETE FROM search_history WHERE query = ?1";
+constexpr std::string_view kRemember =
+    "INSERT INTO search_history (query, searched_at) VALUES (?1, ?2)";
+constexpr std::string_view kKeepLatest =
+    "DELETE FROM search_history WHERE id NOT IN "
+    "(SELECT id FROM search_history ORDER BY id DESC LIMIT ?1)";
+constexpr std::string_view kHistory = "SELECT query FROM search_history ORDER BY id DESC";
+constexpr std::string_view kClear = "DELETE FROM search_history";
+
+template <class... Args>
+Result<void> run(Connection& db, std::string_view sql, const Args&... args) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(args...); !bound) return bound;
+  return stmt->run();
+}
+
+// Three statements without a transaction of their own, as each commits on its own:
+// a failure part-way leaves at worst the old entry gone or 31 rows until the next one.
+Result<void> remember_query(Connection& db, const std::string& query) {
+  if (auto r = run(db, kForget, query); !r) return r;
+  if (auto r = run(db, kRemember, query, utc_now_rfc3339()); !r) return r;
+  return run(db, kKeepLatest, static_cast<std::int64_t>(kHistoryLength));
+}
+
+}  // namespace
+
+Result<Json> search(DbState& db, const std::string& query, bool remember) {
+  Result<SearchResult> result;
+  {
+    auto conn = db.lock();
+    if (!conn) return fail(conn.error());
+    result = search_text(**conn, query);
+    if (!result) return fail(result.error());
+    if (remember && !result->hits.empty()) {
+      const std::string trimmed = trim_query(query);
+      if (!trimmed.empty()) {
+        if (auto stored = remember_query(**conn, trimmed); !stored) return fail(stored.error());
+      }
+    }
+  }
+  return to_json(*result);
+}
+
+Result<Json> history(DbState& db) {
+  auto conn = db.lock();
+  if (!conn) return fail(conn.error());
+  auto stmt = (*conn)->prepare(kHistory);
+  if (!stmt) return fail(stmt.error());
+  Json out = Json::array();
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto query = stmt->text(0);
+    if (!query) return fail(query.error());
+    out.push_back(std::move(*query));
+  }
+  return out;
+}
+
+Result<Json> clear_history(DbState& db) {
+  auto conn = db.lock();
+  if (!conn) return fail(conn.error());
+  if (auto r = (*conn)->exec(kClear.data()); !r) return fail(r.error());
+  return Json(nullptr);
+}
+
+}  // namespace lumara

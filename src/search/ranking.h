@@ -1,0 +1,36 @@
+// Ranking of translation rows: rows holding every query word (when any does), the
+// exact phrase first, then rows whose matched words are rarer, then SQLite's bm25
+// order, then the row id.
+//
+// Threads: pure function, callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace lumara {
+
+inline constexpr std::size_t kMaxTranslationHits = 100;
+
+using RowSet = std::vector<std::int64_t>;  // sorted, no repetitions
+
+struct RankedRows {
+  std::vector<std::int64_t> rowids;  // best first, at most `limit`
+  bool all_words = false;            // some row matched every word
+};
+
+// `rows[i]` and `weights[i]` belong to query word i. A row's count is the number of
+// words that match it and its score the sum of their weights. When some row matches
+// every word only such rows are candidates, otherwise every row is. Candidates are
+// ordered: in `phrase` first; higher score; smaller position in `bm25_positions`
+// (rows without one after those with one); smaller row id.
+RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
+                     const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
+                     const std::unordered_set<std::int64_t>& phrase,
+                     std::size_t limit = kMaxTranslationHits);
+
+}  // namespace lumara

@@ -1,0 +1,24 @@
+#include "search/search.h"
+
+#include "core/locale.h"
+#include "core/translation_sources.h"
+#include "search/arabic_search.h"
+#include "search/query.h"
+#include "search/translation_search.h"
+
+namespace lumara {
+
+Result<SearchResult> search_text(Connection& db, std::string_view query) {
+  const AnalysedQuery analysed = analyse_query(query);
+  if (analysed.kind == QueryKind::Empty) return SearchResult{};
+
+  auto locale = current_locale(db);
+  if (!locale) return fail(locale.error());
+  const TranslationSource* source = translation_for_locale(*locale);
+  if (source == nullptr) source = &translation_sources().front();  // the Indonesian row
+
+  if (analysed.kind == QueryKind::Arabic) return search_arabic(db, analysed.text, source->key);
+  return search_translation(db, analysed.text, *source);
+}
+
+}  // namespace lumara

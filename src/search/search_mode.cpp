@@ -1,0 +1,42 @@
+#include "search/search_mode.h"
+
+#include <future>
+
+#include "search/search.h"
+#include "setup/runner.h"
+
+namespace lumara {
+namespace {
+
+Result<SearchResult> set_up_and_search(DbState& db, const std::string& query) {
+  const Events quiet;  // nobody listens: the mode prints only the result
+  if (auto ready = run_setup(db, quiet); !ready) return fail(ready.error());
+  auto conn = db.lock();
+  if (!conn) return fail(conn.error());
+  return search_text(**conn, query);
+}
+
+}  // namespace
+
+int run_search_mode(const States& states, const std::string& query, std::ostream& out,
+                    std::ostream& err) {
+  std::promise<Result<SearchResult>> finished;
+  auto outcome = finished.get_future();
+  states.guard->lock_then([&finished, &query, db = states.db](AsyncMutex::Held held) {
+    Result<SearchResult> result = set_up_and_search(*db, query);
+    held.reset();
+    finished.set_value(std::move(result));
+  });
+  auto result = outcome.get();
+  if (!result) {
+    err << "search failed: " << result.error().detail() << '\n';
+    return 1;
+  }
+  // Stored texts are UTF-8; a stray invalid byte is replaced rather than ending the run.
+  out << to_json(*result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+      << '\n';
+  out.flush();
+  return 0;
+}
+
+}  // namespace lumara

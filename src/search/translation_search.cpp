@@ -1,0 +1,222 @@
+#include "search/translation_search.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "search/fts_query.h"
+#include "search/highlight.h"
+#include "search/ranking.h"
+#include "search/spelling.h"
+#include "util/utf8.h"
+
+namespace lumara {
+namespace {
+
+// Ties in bm25 (ayat with the same wording) go by row id, like the rest of the ranking.
+constexpr std::string_view kBm25Order =
+    "SELECT rowid FROM translations_fts WHERE translations_fts MATCH ?1 AND key = ?2 "
+    "AND rowid BETWEEN ?3 AND ?4 ORDER BY bm25(translations_fts), rowid";
+
+constexpr std::string_view kSubstringRows =
+    "SELECT rowid FROM translations WHERE key = ?1 AND instr(text, ?2) > 0";
+
+// The IN list is filled with the kept row ids, written in decimal by this code.
+constexpr std::string_view kFetchHead =
+    "SELECT t.rowid, a.surah, a.ayah, a.page, a.text, t.text FROM translations t "
+    "JOIN ayat a ON a.surah = t.surah AND a.ayah = t.ayah WHERE t.rowid IN (";
+
+// Reads the hits of the kept rows and emits them in ranked order, marking each
+// translation with `mark`.
+template <class Mark>
+Result<std::vector<SearchHit>> fetch_hits(Connection& db, const std::vector<std::int64_t>& ranked,
+                                          Mark mark) {
+  std::vector<SearchHit> hits;
+  if (ranked.empty()) return hits;
+  std::string sql(kFetchHead);
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    if (i > 0) sql += ',';
+    sql += std::to_string(ranked[i]);
+  }
+  sql += ')';
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+
+  std::unordered_map<std::int64_t, SearchHit> by_rowid;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto rowid = stmt->integer(0);
+    auto surah = stmt->integer(1);
+    auto ayah = stmt->integer(2);
+    auto page = stmt->integer(3);
+    auto arabic = stmt->text(4);
+    auto translation = stmt->text(5);
+    if (auto e = first_error(rowid, surah, ayah, page, arabic, translation)) return fail(*e);
+    by_rowid[*rowid] = {static_cast<std::uint16_t>(*surah), static_cast<std::uint16_t>(*ayah),
+                        static_cast<std::uint16_t>(*page), std::move(*arabic),
+                        std::move(*translation)};
+  }
+  hits.reserve(ranked.size());
+  for (const std::int64_t rowid : ranked) {
+    auto found = by_rowid.find(rowid);
+    if (found == by_rowid.end()) continue;  // a translation row without its ayah
+    SearchHit hit = std::move(found->second);
+    hit.translation = mark(hit.translation);
+    hits.push_back(std::move(hit));
+  }
+  return hits;
+}
+
+// Position of each row in bm25 order for the query's words and their corrections.
+Result<std::unordered_map<std::int64_t, std::size_t>> bm25_positions(
+    Connection& db, const std::vector<QueryWord>& words, StemmerKind kind,
+    const TranslationScope& scope) {
+  std::string query;
+  for (const auto& word : words) {
+    for (const auto& variant : word.variants) {
+      if (!query.empty()) query += " OR ";
+      query += term_expression(variant, kind);
+    }
+  }
+  auto stmt = db.prepare(kBm25Order);
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(query, scope.key, scope.first_rowid, scope.last_rowid); !bound) {
+    return fail(bound.error());
+  }
+  std::unordered_map<std::int64_t, std::size_t> positions;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto rowid = stmt->integer(0);
+    if (!rowid) return fail(rowid.error());
+    positions.try_emplace(*rowid, positions.size());
+  }
+  return positions;
+}
+
+Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, StemmerKind kind,
+                                 const TranslationScope& scope) {
+  SearchResult result;
+  bool any_rows = false;
+  for (auto& word : words) {
+    auto rows = match_rowids(db, FtsTable::Text, term_expression(word.word, kind), scope);
+    if (!rows) return fail(rows.error());
+    word.rows = std::move(*rows);
+    if (!word.stem.empty()) {
+      auto stems = match_rowids(db, FtsTable::Stems, fts_string(word.stem), scope);
+      if (!stems) return fail(stems.error());
+      merge_rows(word.rows, *stems);
+    }
+    // With no rows for the key nothing a correction finds could count.
+    if (word.rows.empty() && scope.rows > 0) {
+      auto correction = suggest(db, word, scope);
+      if (!correction) return fail(correction.error());
+      if (*correction) result.corrections.push_back(std::move(**correction));
+    }
+    any_rows |= !word.rows.empty();
+  }
+  if (!any_rows) {
+    result.all_words = false;  // no row holds every word
+    return result;
+  }
+
+  std::vector<RowSet> rows;
+  std::vector<double> weights;
+  for (const auto& word : words) {
+    const double matched = static_cast<double>(std::max<std::size_t>(word.rows.size(), 1));
+    weights.push_back(std::log(static_cast<double>(scope.rows) / matched + 1.0));
+    rows.push_back(word.rows);
+  }
+  auto positions = bm25_positions(db, words, kind, scope);
+  if (!positions) return fail(positions.error());
+
+  std::unordered_set<std::int64_t> phrase;
+  if (words.size() >= 2) {
+    std::vector<std::string> plain;
+    for (const auto& word : words) plain.push_back(word.word);
+    auto matched = match_rowids(db, FtsTable::Text, phrase_expression(plain), scope);
+    if (!matched) return fail(matched.error());
+    phrase.insert(matched->begin(), matched->end());
+  }
+
+  const RankedRows ranked = rank_rows(rows, weights, *positions, phrase);
+  result.all_words = ranked.all_words;
+
+  std::vector<MarkTerm> terms;
+  for (const auto& word : words) terms.push_back({word.variants, word.stem});
+  auto hits = fetch_hits(db, ranked.rowids, [&](const std::string& text) {
+    return mark_words(text, terms, kind);
+  });
+  if (!hits) return fail(hits.error());
+  result.hits = std::move(*hits);
+  return result;
+}
+
+Result<SearchResult> substring_search(Connection& db, const std::vector<QueryWord>& words,
+                                      const TranslationScope& scope) {
+  auto stmt = db.prepare(kSubstringRows);
+  if (!stmt) return fail(stmt.error());
+  std::vector<RowSet> rows;
+  std::vector<double> weights;
+  std::vector<std::string> plain;
+  for (const auto& word : words) {
+    if (auto bound = stmt->bind_all(scope.key, word.word); !bound) return fail(bound.error());
+    RowSet matched;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto rowid = stmt->integer(0);
+      if (!rowid) return fail(rowid.error());
+      matched.push_back(*rowid);
+    }
+    std::sort(matched.begin(), matched.end());
+    matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+    rows.push_back(std::move(matched));
+    weights.push_back(static_cast<double>(utf8::length(word.word)));
+    plain.push_back(word.word);
+  }
+
+  SearchResult result;
+  const RankedRows ranked = rank_rows(rows, weights, {}, {});
+  result.all_words = ranked.all_words;
+  auto hits = fetch_hits(db, ranked.rowids,
+                         [&](const std::string& text) { return mark_substrings(text, plain); });
+  if (!hits) return fail(hits.error());
+  result.hits = std::move(*hits);
+  return result;
+}
+
+}  // namespace
+
+std::vector<QueryWord> query_words(std::string_view query, StemmerKind kind) {
+  std::vector<QueryWord> words;
+  std::unordered_set<std::string> seen;
+  for (auto& token : tokenise(query)) {
+    if (words.size() == kMaxQueryWords) break;
+    if (!seen.insert(token).second) continue;
+    QueryWord word;
+    word.stem = stem(kind, token);
+    word.variants.push_back(token);
+    word.word = std::move(token);
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+Result<SearchResult> search_translation(Connection& db, std::string_view query,
+                                        const TranslationSource& source) {
+  const StemmerKind kind = stemmer_kind(source.locale);
+  std::vector<QueryWord> words = query_words(query, kind);
+  if (words.empty()) return SearchResult{};
+
+  auto scope = translation_scope(db, source.key);
+  if (!scope) return fail(scope.error());
+  if (kind == StemmerKind::Chinese) return substring_search(db, words, *scope);
+  return word_search(db, std::move(words), kind, *scope);
+}
+
+}  // namespace lumara
