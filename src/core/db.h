@@ -94,6 +94,22 @@ class Connection {
 
   Result<void> exec(const char* sql);
   Result<Stmt> prepare(std::string_view sql);
+
+  // Prepares `sql` and binds `args` to ?1, ?2, …; the caller steps through the rows.
+  template <class... Args>
+  Result<Stmt> query(std::string_view sql, const Args&... args) {
+    auto stmt = prepare(sql);
+    if (!stmt) return stmt;
+    if (auto bound = stmt->bind_all(args...); !bound) return fail(bound.error());
+    return stmt;
+  }
+  // The same for a statement without rows, run to its end.
+  template <class... Args>
+  Result<void> run(std::string_view sql, const Args&... args) {
+    auto stmt = query(sql, args...);
+    if (!stmt) return fail(stmt.error());
+    return stmt->run();
+  }
   sqlite3* raw() const { return db_; }
   CoreError error() const { return CoreError::db(sqlite3_errmsg(db_)); }
 

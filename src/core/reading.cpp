@@ -162,13 +162,13 @@ Result<Json> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uin
   auto key = current_translation_key(**conn);
   if (!key) return fail(key.error());
 
-  auto rows = (*conn)->prepare(
+  auto rows = (*conn)->query(
       "SELECT a.surah, a.ayah, a.text, a.page, a.juz, t.text, t.footnotes, (s.surah IS NOT NULL) "
       "FROM ayat a LEFT JOIN translations t ON t.key = ?4 AND t.surah = a.surah AND t.ayah = a.ayah "
       "LEFT JOIN starred s ON s.surah = a.surah AND s.ayah = a.ayah "
-      "WHERE a.surah = ?1 AND a.ayah BETWEEN ?2 AND ?3 ORDER BY a.ayah");
+      "WHERE a.surah = ?1 AND a.ayah BETWEEN ?2 AND ?3 ORDER BY a.ayah",
+      surah, from, to, *key);
   if (!rows) return fail(rows.error());
-  if (auto bound = rows->bind_all(surah, from, to, *key); !bound) return fail(bound.error());
 
   Json out = Json::array();
   std::vector<std::int64_t> numbers;  // ayah number of each row, for attaching spans
@@ -195,11 +195,11 @@ Result<Json> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uin
   }
 
   if (tajweed && !numbers.empty()) {
-    auto spans = (*conn)->prepare(
+    auto spans = (*conn)->query(
         "SELECT ayah, rule, start, \"end\" FROM tajweed WHERE surah = ?1 AND ayah BETWEEN ?2 AND ?3 "
-        "ORDER BY ayah, start");
+        "ORDER BY ayah, start",
+        surah, from, to);
     if (!spans) return fail(spans.error());
-    if (auto bound = spans->bind_all(surah, from, to); !bound) return fail(bound.error());
     size_t at = 0;  // rows and spans both come in ayah order
     for (;;) {
       auto row = spans->step();
@@ -222,9 +222,8 @@ Result<Json> mushaf_page(DbState& db, std::uint16_t page) {
   if (page < 1 || page > 604) return fail(CoreError::invalid("bad page"));
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto stmt = (*conn)->prepare("SELECT lines FROM mushaf_pages WHERE page = ?1");
+  auto stmt = (*conn)->query("SELECT lines FROM mushaf_pages WHERE page = ?1", page);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(page); !bound) return fail(bound.error());
   auto row = stmt->step();
   if (!row) return fail(row.error());
   if (!*row) return Json(nullptr);

@@ -4,11 +4,18 @@
 #include "util/time.h"
 
 namespace lumara {
+namespace {
+
+bool setting_fits(const std::string& key, const std::string& value) {
+  return !key.empty() && key.size() <= kSettingKeyMax && value.size() <= kSettingValueMax;
+}
+
+}  // namespace
 
 Result<Json> bookmarks(DbState& db) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto stmt = (*conn)->prepare(
+  auto stmt = (*conn)->query(
       "SELECT id, surah, ayah, page, note, created_at FROM bookmarks ORDER BY id DESC");
   if (!stmt) return fail(stmt.error());
   Json out = Json::array();
@@ -32,46 +39,40 @@ Result<Json> bookmarks(DbState& db) {
 Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto existing = (*conn)->prepare("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2");
+  auto existing = (*conn)->query("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2", surah, ayah);
   if (!existing) return fail(existing.error());
-  if (auto bound = existing->bind_all(surah, ayah); !bound) return fail(bound.error());
   auto found = existing->step();
   if (!found) return fail(found.error());
   if (*found) {
     auto id = existing->integer(0);
     if (!id) return fail(id.error());
-    auto remove = (*conn)->prepare("DELETE FROM bookmarks WHERE id = ?1");
-    if (!remove) return fail(remove.error());
-    if (auto bound = remove->bind_all(*id); !bound) return fail(bound.error());
-    if (auto done = remove->run(); !done) return fail(done.error());
+    if (auto done = (*conn)->run("DELETE FROM bookmarks WHERE id = ?1", *id); !done) {
+      return fail(done.error());
+    }
     return false;
   }
 
-  auto page_of = (*conn)->prepare("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2");
+  auto page_of = (*conn)->query("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2", surah, ayah);
   if (!page_of) return fail(page_of.error());
-  if (auto bound = page_of->bind_all(surah, ayah); !bound) return fail(bound.error());
   auto has_page = page_of->step();
   if (!has_page) return fail(has_page.error());
   if (!*has_page) return fail(CoreError::invalid("no such ayah"));
   auto page = page_of->integer(0);
   if (!page) return fail(page.error());
 
-  auto insert = (*conn)->prepare(
-      "INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (?1, ?2, ?3, ?4)");
-  if (!insert) return fail(insert.error());
-  if (auto bound = insert->bind_all(surah, ayah, *page, local_now_rfc3339()); !bound)
-    return fail(bound.error());
-  if (auto done = insert->run(); !done) return fail(done.error());
+  if (auto done = (*conn)->run(
+          "INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (?1, ?2, ?3, ?4)", surah,
+          ayah, *page, local_now_rfc3339());
+      !done) {
+    return fail(done.error());
+  }
   return true;
 }
 
 Result<Json> remove_bookmark(DbState& db, std::int64_t id) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto stmt = (*conn)->prepare("DELETE FROM bookmarks WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(id); !bound) return fail(bound.error());
-  if (auto done = stmt->run(); !done) return fail(done.error());
+  if (auto done = (*conn)->run("DELETE FROM bookmarks WHERE id = ?1", id); !done) return fail(done.error());
   return nullptr;
 }
 
@@ -80,13 +81,13 @@ Result<Json> starred(DbState& db) {
   if (!conn) return fail(conn.error());
   auto key = current_translation_key(**conn);
   if (!key) return fail(key.error());
-  auto stmt = (*conn)->prepare(
+  auto stmt = (*conn)->query(
       "SELECT st.surah, st.ayah, a.text, coalesce(t.text, ''), st.created_at FROM starred st "
       "JOIN ayat a ON a.surah = st.surah AND a.ayah = st.ayah "
       "LEFT JOIN translations t ON t.key = ?1 AND t.surah = st.surah AND t.ayah = st.ayah "
-      "ORDER BY st.created_at DESC");
+      "ORDER BY st.created_at DESC",
+      *key);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(*key); !bound) return fail(bound.error());
   Json out = Json::array();
   for (;;) {
     auto row = stmt->step();
@@ -107,16 +108,15 @@ Result<Json> starred(DbState& db) {
 Result<Json> toggle_star(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto remove = (*conn)->prepare("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2");
-  if (!remove) return fail(remove.error());
-  if (auto bound = remove->bind_all(surah, ayah); !bound) return fail(bound.error());
-  if (auto done = remove->run(); !done) return fail(done.error());
+  if (auto done = (*conn)->run("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2", surah, ayah); !done) {
+    return fail(done.error());
+  }
   if (sqlite3_changes((*conn)->raw()) > 0) return false;
-
-  auto insert = (*conn)->prepare("INSERT INTO starred (surah, ayah, created_at) VALUES (?1, ?2, ?3)");
-  if (!insert) return fail(insert.error());
-  if (auto bound = insert->bind_all(surah, ayah, local_now_rfc3339()); !bound) return fail(bound.error());
-  if (auto done = insert->run(); !done) return fail(done.error());
+  if (auto done = (*conn)->run("INSERT INTO starred (surah, ayah, created_at) VALUES (?1, ?2, ?3)",
+                               surah, ayah, local_now_rfc3339());
+      !done) {
+    return fail(done.error());
+  }
   return true;
 }
 
@@ -124,7 +124,7 @@ Result<Json> settings(DbState& db) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
   // ORDER BY key compares bytes (the BINARY collation), which is the order wanted.
-  auto stmt = (*conn)->prepare("SELECT key, value FROM settings ORDER BY key");
+  auto stmt = (*conn)->query("SELECT key, value FROM settings ORDER BY key");
   if (!stmt) return fail(stmt.error());
   Json out = Json::object();
   for (;;) {
@@ -140,19 +140,13 @@ Result<Json> settings(DbState& db) {
 }
 
 Result<void> store_setting(Connection& db, const std::string& key, const std::string& value) {
-  if (key.empty() || key.size() > kSettingKeyMax || value.size() > kSettingValueMax) {
-    return fail(CoreError::invalid("bad setting"));
-  }
-  auto stmt = db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(key, value); !bound) return fail(bound.error());
-  return stmt->run();
+  if (!setting_fits(key, value)) return fail(CoreError::invalid("bad setting"));
+  return db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
 }
 
 Result<Json> set_setting(DbState& db, const std::string& key, const std::string& value) {
-  if (key.empty() || key.size() > kSettingKeyMax || value.size() > kSettingValueMax) {
-    return fail(CoreError::invalid("bad setting"));  // refused before waiting for the lock
-  }
+  // Refused before waiting for the lock.
+  if (!setting_fits(key, value)) return fail(CoreError::invalid("bad setting"));
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
   if (auto stored = store_setting(**conn, key, value); !stored) return fail(stored.error());
@@ -162,7 +156,7 @@ Result<Json> set_setting(DbState& db, const std::string& key, const std::string&
 Result<Json> last_read(DbState& db) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto stmt = (*conn)->prepare("SELECT surah, ayah FROM last_read WHERE id = 1");
+  auto stmt = (*conn)->query("SELECT surah, ayah FROM last_read WHERE id = 1");
   if (!stmt) return fail(stmt.error());
   auto row = stmt->step();
   if (!row) return fail(row.error());
@@ -176,11 +170,12 @@ Result<Json> last_read(DbState& db) {
 Result<Json> set_last_read(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto stmt = (*conn)->prepare(
-      "INSERT OR REPLACE INTO last_read (id, surah, ayah, updated_at) VALUES (1, ?1, ?2, ?3)");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(surah, ayah, local_now_rfc3339()); !bound) return fail(bound.error());
-  if (auto done = stmt->run(); !done) return fail(done.error());
+  if (auto done = (*conn)->run(
+          "INSERT OR REPLACE INTO last_read (id, surah, ayah, updated_at) VALUES (1, ?1, ?2, ?3)",
+          surah, ayah, local_now_rfc3339());
+      !done) {
+    return fail(done.error());
+  }
   return nullptr;
 }
 

@@ -340,7 +340,7 @@ describe("plural forms", () => {
   });
 });
 
-// Every text that the English catalogue's specification quotes, verbatim.
+// The fixed English texts of the interface, verbatim.
 const QUOTED: [string, string][] = [
   ["common.open", "Open"],
   ["common.close", "Close"],
