@@ -24,21 +24,22 @@ list(LENGTH words count)
 if(count LESS 10000)
   message(FATAL_ERROR "${DIC}: only ${count} root words; is this the Indonesian Hunspell list?")
 endif()
-list(JOIN words "\",\n    \"" body)
+list(JOIN words "\\n\"\n    \"" body)
 
+# One string of newline-separated words: a single literal compiles in moments, where
+# an array of tens of thousands of string objects keeps an optimising compiler busy
+# for minutes.
 file(WRITE "${OUT}.tmp"
 "// Generated at build time from ${DIC} (Hunspell Indonesian, LGPL-3). Do not edit.
 #include <cstddef>
-#include <string_view>
 
 namespace lumara::generated {
 
-extern const std::string_view kIndonesianRoots[];
+extern const char kIndonesianRootText[];
 extern const std::size_t kIndonesianRootCount;
 
-const std::string_view kIndonesianRoots[] = {
-    \"${body}\",
-};
+const char kIndonesianRootText[] =
+    \"${body}\\n\";
 const std::size_t kIndonesianRootCount = ${count};
 
 }  // namespace lumara::generated

@@ -9,7 +9,7 @@
 namespace lumara {
 namespace generated {
 // Written at build time from the Hunspell word list (see indonesian_stemmer.cmake).
-extern const std::string_view kIndonesianRoots[];
+extern const char kIndonesianRootText[];  // sorted words, each ended by '\n'
 extern const std::size_t kIndonesianRootCount;
 }  // namespace generated
 
@@ -355,17 +355,29 @@ std::optional<std::string> search(std::string_view word) {
   return best.root();
 }
 
+const std::vector<std::string_view>& root_list() {
+  static const std::vector<std::string_view> roots = [] {
+    std::vector<std::string_view> out;
+    out.reserve(generated::kIndonesianRootCount);
+    std::string_view rest = generated::kIndonesianRootText;
+    while (!rest.empty()) {
+      const auto end = rest.find('\n');
+      out.push_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+    return out;
+  }();
+  return roots;
+}
+
 const std::unordered_set<std::string_view>& root_set() {
-  static const std::unordered_set<std::string_view> roots(
-      generated::kIndonesianRoots, generated::kIndonesianRoots + generated::kIndonesianRootCount);
+  static const std::unordered_set<std::string_view> roots(root_list().begin(), root_list().end());
   return roots;
 }
 
 }  // namespace
 
-std::span<const std::string_view> indonesian_roots() {
-  return {generated::kIndonesianRoots, generated::kIndonesianRootCount};
-}
+std::span<const std::string_view> indonesian_roots() { return root_list(); }
 
 bool is_indonesian_root(std::string_view word) {
   return root_set().contains(word);
