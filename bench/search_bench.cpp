@@ -7,17 +7,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/sources.h"
 #include "core/translation_sources.h"
 #include "search/arabic_search.h"
 #include "search/fts_query.h"
 #include "search/search.h"
-#include "core/sources.h"
 #include "setup/stem.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
@@ -49,7 +50,8 @@ void check(const Result<void>& r, std::string_view what) {
 Store& store() {
   static Store s = [] {
     Store made;
-    made.dir = fs::temp_directory_path() / ("lumara-search-bench-" + std::to_string(std::random_device{}()));
+    made.dir = fs::temp_directory_path() /
+               ("lumara-search-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(made.dir);
     const AppPaths paths = app_paths_from(fs::path(LUMARA_DATA_DIR).parent_path(), made.dir);
     auto conn = Connection::open(paths.db_path);
@@ -68,7 +70,8 @@ Store& store() {
 
 void set_locale(std::string_view locale) {
   auto conn = store().db->lock();
-  auto stmt = (*conn)->prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', ?1)");
+  auto stmt =
+      (*conn)->prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', ?1)");
   if (!stmt || !stmt->bind_all(locale) || !stmt->run()) std::exit(1);
 }
 
@@ -78,6 +81,7 @@ struct QuerySet {
 };
 
 const std::vector<QuerySet>& query_sets() {
+  // clang-format off
   static const std::vector<QuerySet> sets = {
       {"en",
        {"mercy", "patience", "prayer", "paradise", "hellfire", "forgiveness", "charity", "fasting",
@@ -119,11 +123,11 @@ const std::vector<QuerySet>& query_sets() {
         "pèlerinage", "jour du jugement", "jour de la résurrection", "droit chemin",
         "seigneur de l'univers", "moïse", "pharaon", "abraham", "noé", "jésus fils de marie",
         "marie", "joseph", "salomon", "david", "jonas", "la vache", "l'éléphant", "chameau",
-        "orphelins", "parents", "mariage", "divorce", "héritage", "usure",
-        "vin et jeux de hasard", "vérité", "lumière", "ténèbres", "guidée", "mécréants",
-        "hypocrites", "anges", "djinns", "satan", "cieux et terre", "pluie",
-        "jardins sous lesquels coulent les ruisseaux", "confiance en allah", "invoquez allah",
-        "reconnaissants", "repentir", "recours à la patience et à la prière"}},
+        "orphelins", "parents", "mariage", "divorce", "héritage", "usure", "vin et jeux de hasard",
+        "vérité", "lumière", "ténèbres", "guidée", "mécréants", "hypocrites", "anges", "djinns",
+        "satan", "cieux et terre", "pluie", "jardins sous lesquels coulent les ruisseaux",
+        "confiance en allah", "invoquez allah", "reconnaissants", "repentir",
+        "recours à la patience et à la prière"}},
       {"bn",
        {"আল্লাহ", "রহমত", "ধৈর্য", "নামায", "জান্নাত", "জাহান্নাম", "ক্ষমা", "দান", "রোযা", "হজ্জ",
         "কেয়ামত", "সরল পথ", "পালনকর্তা", "মূসা", "ফেরাউন", "ইব্রাহীম", "নূহ", "ঈসা", "মারইয়াম",
@@ -136,16 +140,15 @@ const std::vector<QuerySet>& query_sets() {
         "день воскресения", "прямой путь", "господь миров", "муса", "фараон", "ибрахим", "нух",
         "иса сын марьям", "марьям", "юсуф", "сулейман", "давуд", "юнус", "корова", "слон",
         "верблюд", "сироты", "родители", "брак", "развод", "наследство", "лихоимство",
-        "вино и азартные игры", "истина", "свет", "мрак", "руководство", "неверующие",
-        "лицемеры", "ангелы", "джинны", "сатана", "небеса и земля", "дождь",
-        "сады, в которых текут реки", "уповайте на аллаха", "поминайте аллаха", "благодарность",
-        "покаяние", "терпение и намаз", "удел"}},
+        "вино и азартные игры", "истина", "свет", "мрак", "руководство", "неверующие", "лицемеры",
+        "ангелы", "джинны", "сатана", "небеса и земля", "дождь", "сады, в которых текут реки",
+        "уповайте на аллаха", "поминайте аллаха", "благодарность", "покаяние", "терпение и намаз",
+        "удел"}},
       {"zh-Hans",
-       {"安拉", "真主", "仁慈", "忍耐", "拜功", "乐园", "火狱", "饶恕", "施舍", "斋戒", "朝觐",
-        "复活日", "正路", "众世界的主", "穆萨", "法老", "易卜拉欣", "努哈", "尔撒", "麦尔彦",
-        "优素福", "苏莱曼", "达五德", "优努斯", "黄牛", "象", "骆驼", "孤儿", "父母", "结婚", "休妻",
-        "遗产", "利息", "饮酒", "赌博", "真理", "光明", "黑暗", "引导", "不信道者", "伪信者", "天使",
-        "精灵", "恶魔", "天地", "雨", "下临诸河的乐园", "信赖", "感谢", "悔过"}},
+       {"安拉", "真主", "仁慈", "忍耐", "拜功", "乐园", "火狱", "饶恕", "施舍", "斋戒", "朝觐", "复活日", "正路", "众世界的主",
+        "穆萨", "法老", "易卜拉欣", "努哈", "尔撒", "麦尔彦", "优素福", "苏莱曼", "达五德", "优努斯", "黄牛", "象", "骆驼", "孤儿",
+        "父母", "结婚", "休妻", "遗产", "利息", "饮酒", "赌博", "真理", "光明", "黑暗", "引导", "不信道者", "伪信者", "天使", "精灵",
+        "恶魔", "天地", "雨", "下临诸河的乐园", "信赖", "感谢", "悔过"}},
       {"ar",
        {"الرحمن", "الرحيم", "الصبر", "الصلوة", "الجنة", "النار", "المغفرة", "الصدقت", "الصيام",
         "الحج", "يوم القيمة", "الصرط المستقيم", "رب العلمين", "موسى", "فرعون", "ابرهيم", "نوح",
@@ -155,6 +158,7 @@ const std::vector<QuerySet>& query_sets() {
         "جنت تجري من تحتها الانهر", "توكل على الله", "اذكروا الله", "الشكر", "التوبة",
         "قل هو الله احد", "بِسْمِ ٱللَّهِ"}},
   };
+  // clang-format on
   return sets;
 }
 
@@ -164,7 +168,9 @@ const std::string kWorstQuery =
     "mercyfull paradyse punishmant righteus belivers guidence messanger heavan anjels "
     "scriptre prophett wisdon";
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -194,7 +200,9 @@ double bare_match(sqlite3* db, const std::string& query, std::string_view locale
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
   sqlite3_bind_text(stmt, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-  if (!arabic) sqlite3_bind_text(stmt, 2, source->key.data(), static_cast<int>(source->key.size()), SQLITE_TRANSIENT);
+  if (!arabic)
+    sqlite3_bind_text(stmt, 2, source->key.data(), static_cast<int>(source->key.size()),
+                      SQLITE_TRANSIENT);
   std::int64_t sum = 0;
   while (sqlite3_step(stmt) == SQLITE_ROW) sum += sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
@@ -220,7 +228,8 @@ Timed timed_search(const std::string& query) {
   return {ms, result->corrections.size()};
 }
 
-void report(benchmark::State& state, const std::vector<double>& searches, const std::vector<double>& bare) {
+void report(benchmark::State& state, const std::vector<double>& searches,
+            const std::vector<double>& bare) {
   const double search_median = median(searches);
   const double bare_median = median(bare);
   state.counters["median_ms"] = search_median;
@@ -229,28 +238,45 @@ void report(benchmark::State& state, const std::vector<double>& searches, const 
     std::sort(sorted.begin(), sorted.end());
     return sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
   }();
-  state.counters["max_ms"] = searches.empty() ? 0.0 : *std::max_element(searches.begin(), searches.end());
+  state.counters["max_ms"] =
+      searches.empty() ? 0.0 : *std::max_element(searches.begin(), searches.end());
   state.counters["bare_median_ms"] = bare_median;
   state.counters["ratio"] = bare_median > 0 ? search_median / bare_median : 0.0;
+}
+
+// The slowest queries of a set by their median time, to show where the time goes.
+void print_slowest(const QuerySet& set, const std::vector<std::vector<double>>& per_query) {
+  std::vector<std::pair<double, std::size_t>> medians;
+  for (std::size_t i = 0; i < per_query.size(); ++i) medians.emplace_back(median(per_query[i]), i);
+  std::sort(medians.rbegin(), medians.rend());
+  std::cout << "slowest " << set.locale << ":";
+  for (std::size_t i = 0; i < 5 && i < medians.size(); ++i) {
+    std::cout << " \"" << set.queries[medians[i].second] << "\" " << medians[i].first << " ms;";
+  }
+  std::cout << std::endl;
 }
 
 void BM_QuerySet(benchmark::State& state, const QuerySet* set) {
   set_locale(std::string_view(set->locale) == "ar" ? "en" : set->locale);
   std::vector<double> searches;
   std::vector<double> bare;
+  std::vector<std::vector<double>> per_query(set->queries.size());
   for (auto _ : state) {
     double total = 0.0;
-    for (const auto& query : set->queries) {
-      const double ms = timed_search(query).ms;
+    for (std::size_t i = 0; i < set->queries.size(); ++i) {
+      const double ms = timed_search(set->queries[i]).ms;
       searches.push_back(ms);
+      per_query[i].push_back(ms);
       total += ms;
     }
     state.SetIterationTime(total / 1000.0 / static_cast<double>(set->queries.size()));
   }
+  if (std::getenv("SEARCH_BENCH_SLOWEST") != nullptr) print_slowest(*set, per_query);
   {
     auto conn = store().db->lock();
     for (int round = 0; round < 3; ++round) {
-      for (const auto& query : set->queries) bare.push_back(bare_match((*conn)->raw(), query, set->locale));
+      for (const auto& query : set->queries)
+        bare.push_back(bare_match((*conn)->raw(), query, set->locale));
     }
   }
   report(state, searches, bare);
@@ -269,7 +295,8 @@ void BM_WorstCase(benchmark::State& state) {
   }
   {
     auto conn = store().db->lock();
-    for (int round = 0; round < 10; ++round) bare.push_back(bare_match((*conn)->raw(), kWorstQuery, "en"));
+    for (int round = 0; round < 10; ++round)
+      bare.push_back(bare_match((*conn)->raw(), kWorstQuery, "en"));
   }
   report(state, searches, bare);
   state.counters["corrections"] = static_cast<double>(corrections);

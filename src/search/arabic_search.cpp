@@ -35,7 +35,8 @@ Result<SearchResult> search_arabic(Connection& db, std::string_view query, std::
 
   auto stmt = db.prepare(kArabicSearch);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(*pattern, kMaxArabicHits, key); !bound) return fail(bound.error());
+  if (auto bound = stmt->bind_all(*pattern, kMaxArabicHits, key); !bound)
+    return fail(bound.error());
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(row.error());

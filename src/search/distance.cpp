@@ -50,9 +50,8 @@ std::size_t damerau_levenshtein_within(std::u32string_view a, std::u32string_vie
         cost = 0;
         last_match_column = j;
       }
-      const std::size_t value =
-          std::min({at(i, j) + cost, at(i + 1, j) + 1, at(i, j + 1) + 1,
-                    at(k, l) + (i - k - 1) + 1 + (j - l - 1)});
+      const std::size_t value = std::min({at(i, j) + cost, at(i + 1, j) + 1, at(i, j + 1) + 1,
+                                          at(k, l) + (i - k - 1) + 1 + (j - l - 1)});
       at(i + 1, j + 1) = value;
       row_min = std::min(row_min, value);
     }

@@ -1,60 +1,50 @@
 #include "search/highlight.h"
 
-#include <unordered_map>
-
-#include "util/utf8.h"
 #include "search/fts_query.h"
+#include "util/utf8.h"
 
 namespace lumara {
-namespace {
+WordMarker::WordMarker(std::span<const MarkTerm> terms, StemmerKind kind)
+    : terms_(terms), kind_(kind) {
+  for (const auto& term : terms_) {
+    uses_stems_ |= utf8::length(term.stem) >= kPrefixMinCharacters;
+  }
+}
 
-struct Matcher {
-  std::span<const MarkTerm> terms;
-  StemmerKind kind;
-  bool uses_stems = false;
-  std::unordered_map<std::string, bool> seen;  // text words repeat; decide each once
-
-  bool matches(const std::string& lower) {
-    for (const auto& term : terms) {
-      for (const auto& variant : term.variants) {
-        if (utf8::length(variant) >= kPrefixMinCharacters ? lower.starts_with(variant)
-                                                           : lower == variant) {
-          return true;
-        }
+bool WordMarker::matches(const std::string& lower) const {
+  for (const auto& term : terms_) {
+    for (const auto& variant : term.variants) {
+      if (utf8::length(variant) >= kPrefixMinCharacters ? lower.starts_with(variant)
+                                                        : lower == variant) {
+        return true;
       }
     }
-    if (!uses_stems) return false;
-    const std::string stemmed = stem(kind, lower);
-    for (const auto& term : terms) {
-      if (utf8::length(term.stem) >= kPrefixMinCharacters && stemmed == term.stem) return true;
-    }
-    return false;
   }
-
-  bool matches_word(std::string_view word) {
-    // tokenise of a run of word characters is that run lower-cased, as one word.
-    auto lowered = tokenise(word);
-    if (lowered.size() != 1) return false;
-    auto [at, added] = seen.try_emplace(std::move(lowered.front()), false);
-    if (added) at->second = matches(at->first);
-    return at->second;
+  if (!uses_stems_) return false;
+  const std::string stemmed = stem(kind_, lower);
+  for (const auto& term : terms_) {
+    if (utf8::length(term.stem) >= kPrefixMinCharacters && stemmed == term.stem) return true;
   }
-};
+  return false;
+}
 
-}  // namespace
+bool WordMarker::matches_word(std::string_view word) {
+  if (auto found = verdicts_.find(std::string(word)); found != verdicts_.end())
+    return found->second;
+  // tokenise of a run of word characters is that run lower-cased, as one word.
+  const auto lowered = tokenise(word);
+  const bool verdict = lowered.size() == 1 && matches(lowered.front());
+  verdicts_.emplace(std::string(word), verdict);
+  return verdict;
+}
 
-std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind) {
-  Matcher matcher{terms, kind};
-  for (const auto& term : terms) {
-    matcher.uses_stems |= utf8::length(term.stem) >= kPrefixMinCharacters;
-  }
-
+std::string WordMarker::mark(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 32);
   std::size_t word_start = std::string_view::npos;
   auto flush = [&](std::size_t end) {
     const std::string_view word = text.substr(word_start, end - word_start);
-    if (matcher.matches_word(word)) {
+    if (matches_word(word)) {
       out += kMarkOpen;
       out += word;
       out += kMarkClose;
@@ -75,6 +65,10 @@ std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, S
   }
   if (word_start != std::string_view::npos) flush(text.size());
   return out;
+}
+
+std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind) {
+  return WordMarker(terms, kind).mark(text);
 }
 
 std::string mark_substrings(std::string_view text, std::span<const std::string> words) {

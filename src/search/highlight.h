@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "setup/stem.h"
@@ -27,6 +28,23 @@ struct MarkTerm {
 // variant, or has the stem of a term when that stem has at least 3 characters and w
 // stems to it. Everything else is copied unchanged.
 std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind);
+
+// mark_words for many texts with the same terms: remembers the verdict on each distinct
+// text word, so that a word is lower-cased and stemmed once per search, not once per hit.
+class WordMarker {
+ public:
+  WordMarker(std::span<const MarkTerm> terms, StemmerKind kind);
+  std::string mark(std::string_view text);
+
+ private:
+  bool matches(const std::string& lower) const;
+  bool matches_word(std::string_view word);
+
+  std::span<const MarkTerm> terms_;
+  StemmerKind kind_;
+  bool uses_stems_ = false;
+  std::unordered_map<std::string, bool> verdicts_;
+};
 
 // Marks occurrences of the words, left to right without overlap: at each step the
 // earliest occurrence of any word, the longest at equal positions.

@@ -4,44 +4,35 @@
 #include <limits>
 
 namespace lumara {
-namespace {
 
-struct Candidate {
-  std::int64_t rowid;
-  std::size_t count = 0;
-  double score = 0.0;
-};
-
-}  // namespace
-
-RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
-                     const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
-                     const std::unordered_set<std::int64_t>& phrase, std::size_t limit) {
+Candidates rank_candidates(std::span<const RowSet> rows, std::span<const double> weights) {
+  std::size_t total = 0;
+  for (const auto& set : rows) total += set.size();
   std::unordered_map<std::int64_t, std::size_t> slot_of;
-  std::vector<Candidate> entries;
+  slot_of.reserve(total);
+  Candidates candidates;
   for (std::size_t word = 0; word < rows.size(); ++word) {
     for (const std::int64_t rowid : rows[word]) {
-      auto [at, added] = slot_of.try_emplace(rowid, entries.size());
-      if (added) entries.push_back({rowid});
-      Candidate& entry = entries[at->second];
+      auto [at, added] = slot_of.try_emplace(rowid, candidates.rows.size());
+      if (added) candidates.rows.push_back({rowid});
+      Candidates::Row& entry = candidates.rows[at->second];
       entry.count += 1;
       entry.score += weights[word];
     }
   }
-
-  RankedRows ranked;
   const std::size_t words = rows.size();
-  ranked.all_words = std::any_of(entries.begin(), entries.end(),
-                                 [words](const Candidate& c) { return c.count == words; });
-  if (ranked.all_words) {
-    std::erase_if(entries, [words](const Candidate& c) { return c.count != words; });
+  auto has_all = [words](const Candidates::Row& row) { return row.count == words; };
+  candidates.all_words = std::any_of(candidates.rows.begin(), candidates.rows.end(), has_all);
+  if (candidates.all_words) {
+    std::erase_if(candidates.rows, [&](const Candidates::Row& row) { return !has_all(row); });
   }
+  return candidates;
+}
 
+RankedRows order_candidates(Candidates candidates,
+                            const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
+                            const std::unordered_set<std::int64_t>& phrase, std::size_t limit) {
   constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
-  auto position = [&](std::int64_t rowid) {
-    const auto found = bm25_positions.find(rowid);
-    return found == bm25_positions.end() ? kNoPosition : found->second;
-  };
   struct Keyed {
     bool in_phrase;
     double score;
@@ -49,9 +40,11 @@ RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weigh
     std::int64_t rowid;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (const auto& entry : entries) {
-    keyed.push_back({phrase.contains(entry.rowid), entry.score, position(entry.rowid), entry.rowid});
+  keyed.reserve(candidates.rows.size());
+  for (const auto& row : candidates.rows) {
+    const auto found = bm25_positions.find(row.rowid);
+    keyed.push_back({phrase.contains(row.rowid), row.score,
+                     found == bm25_positions.end() ? kNoPosition : found->second, row.rowid});
   }
   auto better = [](const Keyed& a, const Keyed& b) {
     if (a.in_phrase != b.in_phrase) return a.in_phrase;
@@ -62,9 +55,17 @@ RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weigh
   const std::size_t kept = std::min(limit, keyed.size());
   std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(kept), keyed.end(),
                     better);
+  RankedRows ranked;
+  ranked.all_words = candidates.all_words;
   ranked.rowids.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) ranked.rowids.push_back(keyed[i].rowid);
   return ranked;
+}
+
+RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
+                     const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
+                     const std::unordered_set<std::int64_t>& phrase, std::size_t limit) {
+  return order_candidates(rank_candidates(rows, weights), bm25_positions, phrase, limit);
 }
 
 }  // namespace lumara

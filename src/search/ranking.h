@@ -2,7 +2,7 @@
 // exact phrase first, then rows whose matched words are rarer, then SQLite's bm25
 // order, then the row id.
 //
-// Threads: pure function, callable from any thread.
+// Threads: pure functions, callable from any thread.
 #pragma once
 
 #include <cstddef>
@@ -18,16 +18,36 @@ inline constexpr std::size_t kMaxTranslationHits = 100;
 
 using RowSet = std::vector<std::int64_t>;  // sorted, no repetitions
 
+// The rows that take part in the ordering, each with the number of words that match it
+// and its score (the sum of those words' weights).
+struct Candidates {
+  struct Row {
+    std::int64_t rowid;
+    std::size_t count = 0;
+    double score = 0.0;
+  };
+  std::vector<Row> rows;
+  bool all_words = false;  // some row matched every word; then only such rows are here
+};
+
 struct RankedRows {
   std::vector<std::int64_t> rowids;  // best first, at most `limit`
   bool all_words = false;            // some row matched every word
 };
 
-// `rows[i]` and `weights[i]` belong to query word i. A row's count is the number of
-// words that match it and its score the sum of their weights. When some row matches
-// every word only such rows are candidates, otherwise every row is. Candidates are
-// ordered: in `phrase` first; higher score; smaller position in `bm25_positions`
-// (rows without one after those with one); smaller row id.
+// `rows[i]` and `weights[i]` belong to query word i. When some row matches every word
+// only such rows are candidates, otherwise every row is.
+Candidates rank_candidates(std::span<const RowSet> rows, std::span<const double> weights);
+
+// Orders the candidates: in `phrase` first; higher score; smaller position in
+// `bm25_positions` (rows without one after those with one); smaller row id. Keeps the
+// first `limit`.
+RankedRows order_candidates(Candidates candidates,
+                            const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
+                            const std::unordered_set<std::int64_t>& phrase,
+                            std::size_t limit = kMaxTranslationHits);
+
+// rank_candidates followed by order_candidates.
 RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
                      const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
                      const std::unordered_set<std::int64_t>& phrase,

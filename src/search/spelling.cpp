@@ -55,8 +55,8 @@ std::optional<std::string> index_version(Connection& db) {
     if (!*row) break;
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt->raw(), 1));
     const int size = sqlite3_column_bytes(stmt->raw(), 1);
-    version += std::to_string(sqlite3_column_int64(stmt->raw(), 0)) + ':' +
-               std::to_string(size) + ':';
+    version +=
+        std::to_string(sqlite3_column_int64(stmt->raw(), 0)) + ':' + std::to_string(size) + ':';
     if (bytes != nullptr) version.append(bytes, static_cast<std::size_t>(size));
   }
   return version;
@@ -93,9 +93,12 @@ VocabularyCache& vocabulary_cache() {
 
 void Vocabulary::add(std::string_view term, std::int64_t doc) {
   const std::u32string chars = decode(term);
-  Term entry{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(term.size()),
-             static_cast<std::uint32_t>(chars_.size()), static_cast<std::uint32_t>(chars.size()),
-             doc, letters_of(chars)};
+  Term entry{static_cast<std::uint32_t>(text_.size()),
+             static_cast<std::uint32_t>(term.size()),
+             static_cast<std::uint32_t>(chars_.size()),
+             static_cast<std::uint32_t>(chars.size()),
+             doc,
+             letters_of(chars)};
   text_ += term;
   chars_ += chars;
   if (by_length_.size() <= entry.length) by_length_.resize(entry.length + 1);
@@ -138,7 +141,8 @@ std::vector<Vocabulary::Candidate> Vocabulary::candidates(std::u32string_view wo
   // table's order for the last key.
   std::sort(found.begin(), found.end(), [this](const Found& a, const Found& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
-    if (terms_[a.index].doc != terms_[b.index].doc) return terms_[a.index].doc > terms_[b.index].doc;
+    if (terms_[a.index].doc != terms_[b.index].doc)
+      return terms_[a.index].doc > terms_[b.index].doc;
     return a.index < b.index;
   });
   std::vector<Candidate> out;

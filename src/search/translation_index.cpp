@@ -6,17 +6,15 @@
 namespace lumara {
 namespace {
 
-constexpr std::string_view kScope =
-    "SELECT count(*), min(rowid), max(rowid) FROM translations WHERE key = ?1";
+constexpr std::string_view kScope = "SELECT rowid FROM translations WHERE key = ?1";
 
-// The row id range lets FTS5 skip other languages' rows inside the index itself, before
-// the key (stored in the content table) is looked up row by row.
+// The row id range lets FTS5 skip other translations' rows inside the index itself.
 constexpr std::string_view kMatchText =
-    "SELECT rowid FROM translations_fts WHERE translations_fts MATCH ?1 AND key = ?2 "
-    "AND rowid BETWEEN ?3 AND ?4";
+    "SELECT rowid FROM translations_fts WHERE translations_fts MATCH ?1 "
+    "AND rowid BETWEEN ?2 AND ?3";
 constexpr std::string_view kMatchStems =
-    "SELECT rowid FROM translations_stem_fts WHERE translations_stem_fts MATCH ?1 AND key = ?2 "
-    "AND rowid BETWEEN ?3 AND ?4";
+    "SELECT rowid FROM translations_stem_fts WHERE translations_stem_fts MATCH ?1 "
+    "AND rowid BETWEEN ?2 AND ?3";
 
 }  // namespace
 
@@ -24,20 +22,24 @@ Result<TranslationScope> translation_scope(Connection& db, std::string_view key)
   auto stmt = db.prepare(kScope);
   if (!stmt) return fail(stmt.error());
   if (auto bound = stmt->bind_all(key); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  TranslationScope scope{std::string(key)};
-  if (!*row) return scope;
-  auto count = stmt->integer(0);
-  if (!count) return fail(count.error());
-  scope.rows = *count;
-  if (scope.rows > 0) {
-    auto first = stmt->integer(1);
-    auto last = stmt->integer(2);
-    if (auto e = first_error(first, last)) return fail(*e);
-    scope.first_rowid = *first;
-    scope.last_rowid = *last;
+  RowSet rowids;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto rowid = stmt->integer(0);
+    if (!rowid) return fail(rowid.error());
+    rowids.push_back(*rowid);
   }
+  TranslationScope scope{std::string(key)};
+  if (rowids.empty()) return scope;
+  const auto [first, last] = std::minmax_element(rowids.begin(), rowids.end());
+  scope.rows = static_cast<std::int64_t>(rowids.size());
+  scope.first_rowid = *first;
+  scope.last_rowid = *last;
+  scope.member.assign(static_cast<std::size_t>(*last - *first + 1), false);
+  for (const std::int64_t rowid : rowids)
+    scope.member[static_cast<std::size_t>(rowid - *first)] = true;
   return scope;
 }
 
@@ -47,7 +49,7 @@ Result<RowSet> match_rowids(Connection& db, FtsTable table, std::string_view que
   if (scope.rows == 0) return rows;
   auto stmt = db.prepare(table == FtsTable::Text ? kMatchText : kMatchStems);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(query, scope.key, scope.first_rowid, scope.last_rowid); !bound) {
+  if (auto bound = stmt->bind_all(query, scope.first_rowid, scope.last_rowid); !bound) {
     return fail(bound.error());
   }
   for (;;) {
@@ -56,7 +58,7 @@ Result<RowSet> match_rowids(Connection& db, FtsTable table, std::string_view que
     if (!*row) break;
     auto rowid = stmt->integer(0);
     if (!rowid) return fail(rowid.error());
-    rows.push_back(*rowid);
+    if (scope.contains(*rowid)) rows.push_back(*rowid);
   }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

@@ -1,5 +1,6 @@
 #include "search/translation_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,10 +14,26 @@
 namespace lumara {
 namespace {
 
-// Ties in bm25 (ayat with the same wording) go by row id, like the rest of the ranking.
+// The bm25 order is read for the candidate rows only: a row's bm25 value depends on the
+// whole index and on the row itself, never on which other rows a query returns, so the
+// candidates keep the order they have among all matching rows, while bm25 is not
+// computed for thousands of rows that cannot be hits (common words match most rows).
+// Ties (ayat with the same wording) go by row id, like the rest of the ranking.
 constexpr std::string_view kBm25Order =
-    "SELECT rowid FROM translations_fts WHERE translations_fts MATCH ?1 AND key = ?2 "
-    "AND rowid BETWEEN ?3 AND ?4 ORDER BY bm25(translations_fts), rowid";
+    "SELECT rowid FROM translations_fts WHERE translations_fts MATCH ?1 "
+    "AND rowid BETWEEN ?2 AND ?3 AND lumara_in_rowset(rowid, ?4) "
+    "ORDER BY bm25(translations_fts), rowid";
+
+// lumara_in_rowset(rowid, set): whether a row id is in a RowSet bound as a pointer of
+// this type. Only a pointer bound by this code can carry the type.
+constexpr const char* kRowSetPointer = "lumara-rowset";
+
+void in_rowset(sqlite3_context* context, int, sqlite3_value** argv) {
+  const auto* set = static_cast<const RowSet*>(sqlite3_value_pointer(argv[1], kRowSetPointer));
+  const std::int64_t rowid = sqlite3_value_int64(argv[0]);
+  sqlite3_result_int(context,
+                     set != nullptr && std::binary_search(set->begin(), set->end(), rowid) ? 1 : 0);
+}
 
 constexpr std::string_view kSubstringRows =
     "SELECT rowid FROM translations WHERE key = ?1 AND instr(text, ?2) > 0";
@@ -69,10 +86,11 @@ Result<std::vector<SearchHit>> fetch_hits(Connection& db, const std::vector<std:
   return hits;
 }
 
-// Position of each row in bm25 order for the query's words and their corrections.
+// Position of each candidate row in bm25 order for the query's words and their
+// corrections.
 Result<std::unordered_map<std::int64_t, std::size_t>> bm25_positions(
     Connection& db, const std::vector<QueryWord>& words, StemmerKind kind,
-    const TranslationScope& scope) {
+    const TranslationScope& scope, const RowSet& candidates) {
   std::string query;
   for (const auto& word : words) {
     for (const auto& variant : word.variants) {
@@ -80,12 +98,24 @@ Result<std::unordered_map<std::int64_t, std::size_t>> bm25_positions(
       query += term_expression(variant, kind);
     }
   }
+  // Registering again replaces the same function; it holds no state of its own.
+  if (sqlite3_create_function_v2(db.raw(), "lumara_in_rowset", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                 nullptr, in_rowset, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return fail(db.error());
+  }
   auto stmt = db.prepare(kBm25Order);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(query, scope.key, scope.first_rowid, scope.last_rowid); !bound) {
-    return fail(bound.error());
+  sqlite3_stmt* raw = stmt->raw();
+  if (sqlite3_bind_text64(raw, 1, query.data(), query.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+          SQLITE_OK ||
+      sqlite3_bind_int64(raw, 2, scope.first_rowid) != SQLITE_OK ||
+      sqlite3_bind_int64(raw, 3, scope.last_rowid) != SQLITE_OK ||
+      sqlite3_bind_pointer(raw, 4, const_cast<RowSet*>(&candidates), kRowSetPointer, nullptr) !=
+          SQLITE_OK) {
+    return fail(db.error());
   }
   std::unordered_map<std::int64_t, std::size_t> positions;
+  positions.reserve(candidates.size());
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(row.error());
@@ -130,7 +160,12 @@ Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, S
     weights.push_back(std::log(static_cast<double>(scope.rows) / matched + 1.0));
     rows.push_back(word.rows);
   }
-  auto positions = bm25_positions(db, words, kind, scope);
+  Candidates candidates = rank_candidates(rows, weights);
+  RowSet candidate_rows;
+  candidate_rows.reserve(candidates.rows.size());
+  for (const auto& row : candidates.rows) candidate_rows.push_back(row.rowid);
+  std::sort(candidate_rows.begin(), candidate_rows.end());
+  auto positions = bm25_positions(db, words, kind, scope, candidate_rows);
   if (!positions) return fail(positions.error());
 
   std::unordered_set<std::int64_t> phrase;
@@ -142,14 +177,14 @@ Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, S
     phrase.insert(matched->begin(), matched->end());
   }
 
-  const RankedRows ranked = rank_rows(rows, weights, *positions, phrase);
+  const RankedRows ranked = order_candidates(std::move(candidates), *positions, phrase);
   result.all_words = ranked.all_words;
 
   std::vector<MarkTerm> terms;
   for (const auto& word : words) terms.push_back({word.variants, word.stem});
-  auto hits = fetch_hits(db, ranked.rowids, [&](const std::string& text) {
-    return mark_words(text, terms, kind);
-  });
+  WordMarker marker(terms, kind);
+  auto hits = fetch_hits(db, ranked.rowids,
+                         [&marker](const std::string& text) { return marker.mark(text); });
   if (!hits) return fail(hits.error());
   result.hits = std::move(*hits);
   return result;

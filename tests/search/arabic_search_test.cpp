@@ -36,14 +36,16 @@ INSTANTIATE_TEST_SUITE_P(
     Queries, ArabicSameHits,
     ::testing::Values(
         // With harakat and alef wasla, and bare.
-        SameHitsCase{"Rahman",
-                     {"\u0671\u0644\u0631\u0651\u064e\u062d\u0652\u0645\u064e\u0670\u0646",
-                      "\u0627\u0644\u0631\u062d\u0645\u0646", "  \u0627\u0644\u0631\u062d\u0645\u0646 "},
-                     {{1, 1}, {1, 3}, {55, 1}}},
+        SameHitsCase{
+            "Rahman",
+            {"\u0671\u0644\u0631\u0651\u064e\u062d\u0652\u0645\u064e\u0670\u0646",
+             "\u0627\u0644\u0631\u062d\u0645\u0646", "  \u0627\u0644\u0631\u062d\u0645\u0646 "},
+            {{1, 1}, {1, 3}, {55, 1}}},
         // Alef with hamza above, bare alef, and with harakat.
-        SameHitsCase{"Ahad",
-                     {"\u0623\u062d\u062f", "\u0627\u062d\u062f", "\u0623\u064e\u062d\u064e\u062f\u064c"},
-                     {{112, 1}}},
+        SameHitsCase{
+            "Ahad",
+            {"\u0623\u062d\u062f", "\u0627\u062d\u062f", "\u0623\u064e\u062d\u064e\u062f\u064c"},
+            {{112, 1}}},
         // Alef with hamza below and bare alef.
         // Alef with hamza below, bare alef, and as printed (hamza, shadda, madda, the
         // superscript alef of the Uthmani spelling).
@@ -62,9 +64,10 @@ TEST(ArabicSearch, FirstHundredInCanonicalOrder) {
       testing::search_in(testing::shared_search_store(), "en", "\u0627\u0644\u0644\u0647");
   ASSERT_EQ(result.hits.size(), 100u);
   EXPECT_EQ(testing::places_of(result).front(), Place(1, 1));
-  EXPECT_TRUE(std::is_sorted(result.hits.begin(), result.hits.end(), [](const auto& a, const auto& b) {
-    return std::make_pair(a.surah, a.ayah) < std::make_pair(b.surah, b.ayah);
-  }));
+  EXPECT_TRUE(
+      std::is_sorted(result.hits.begin(), result.hits.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.surah, a.ayah) < std::make_pair(b.surah, b.ayah);
+      }));
   EXPECT_TRUE(result.all_words);
 }
 
@@ -73,7 +76,8 @@ TEST(ArabicSearch, HitCarriesStoredTextAndPlainTranslation) {
   const SearchResult result = testing::search_in(store, "en", "\u0627\u062d\u062f");
   const SearchHit* hit = testing::find_hit(result, {112, 1});
   ASSERT_NE(hit, nullptr);
-  EXPECT_NE(hit->arabic.find("\u0623\u064e\u062d\u064e\u062f\u064c"), std::string::npos) << hit->arabic;
+  EXPECT_NE(hit->arabic.find("\u0623\u064e\u062d\u064e\u062f\u064c"), std::string::npos)
+      << hit->arabic;
   EXPECT_EQ(hit->translation, "Say, \"He is All\u0101h, [who is] One,[1]");
   EXPECT_EQ(hit->page, 604);
   // The translation follows the locale.
@@ -107,13 +111,12 @@ TEST_P(NotSearched, EmptyResultAllWords) {
   EXPECT_TRUE(result.corrections.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queries, NotSearched,
-    ::testing::Values(EmptyCase{"Blank", "   "}, EmptyCase{"Empty", ""},
-                      EmptyCase{"TooLong", std::string(121, 'a')},
-                      EmptyCase{"OnlyTatweel", "\u0640\u0640"},
-                      EmptyCase{"OnlyPunctuation", "?!,.;:"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Queries, NotSearched,
+                         ::testing::Values(EmptyCase{"Blank", "   "}, EmptyCase{"Empty", ""},
+                                           EmptyCase{"TooLong", std::string(121, 'a')},
+                                           EmptyCase{"OnlyTatweel", "\u0640\u0640"},
+                                           EmptyCase{"OnlyPunctuation", "?!,.;:"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(NotSearched, TooLongByOneCharacterButNotAtTheLimit) {
   auto& store = testing::shared_search_store();

@@ -77,10 +77,10 @@ TEST_F(History, KeepsThirtyNewestDistinct) {
   // 31 different queries that each find something: ayah numbers of surah 2 in Arabic
   // would not do (digits are not searched), so use words of the translation.
   const std::vector<std::string> words = {
-      "mercy",   "patience", "prayer",  "light",    "water",   "garden", "fire",   "earth",
-      "heaven",  "night",    "day",     "sun",      "moon",    "star",   "sea",    "mountain",
-      "tree",    "fruit",    "rain",    "wind",     "cattle",  "book",   "truth",  "guidance",
-      "forgive", "charity",  "fasting", "pilgrim",  "prophet", "angel",  "mother"};
+      "mercy",   "patience", "prayer",  "light",   "water",   "garden", "fire",  "earth",
+      "heaven",  "night",    "day",     "sun",     "moon",    "star",   "sea",   "mountain",
+      "tree",    "fruit",    "rain",    "wind",    "cattle",  "book",   "truth", "guidance",
+      "forgive", "charity",  "fasting", "pilgrim", "prophet", "angel",  "mother"};
   ASSERT_EQ(words.size(), 31u);
   for (const auto& word : words) search_now(word, true);
   const Json listed = history_now();

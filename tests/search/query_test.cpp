@@ -41,12 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         AnalysisCase{"At120", "  " + k120 + " ", QueryKind::Translation, k120},
         AnalysisCase{"Over120", k120 + "a", QueryKind::Empty, ""},
         // 120 Arabic letters are 240 bytes: the limit counts characters.
-        AnalysisCase{"Arabic120", [] {
+        AnalysisCase{"Arabic120",
+                     [] {
                        std::string s;
                        for (int i = 0; i < 120; ++i) s += "\u0627";
                        return s;
                      }(),
-                     QueryKind::Arabic, [] {
+                     QueryKind::Arabic,
+                     [] {
                        std::string s;
                        for (int i = 0; i < 120; ++i) s += "\u0627";
                        return s;
@@ -77,8 +79,8 @@ TEST(ArabicPattern, RemovesWildcardsAndNormalises) {
 
 TEST(ArabicPattern, NothingLeftMeansNoPattern) {
   // A pattern of "%%" or "% %" would match every ayah.
-  EXPECT_EQ(arabic_pattern("\u0640"), std::nullopt);              // tatweel
-  EXPECT_EQ(arabic_pattern("\u064e \u064f"), std::nullopt);       // harakat and a space
+  EXPECT_EQ(arabic_pattern("\u0640"), std::nullopt);         // tatweel
+  EXPECT_EQ(arabic_pattern("\u064e \u064f"), std::nullopt);  // harakat and a space
   EXPECT_EQ(arabic_pattern("%\u0640_"), std::nullopt);
 }
 
@@ -126,8 +128,8 @@ TEST(PhraseExpression, JoinsWordsWithoutQuotes) {
 }
 
 TEST(QueryWords, FirstTwelveDistinctInOrder) {
-  const auto words = query_words(
-      "Mercy mercy MERCY a b c d e f g h i j k l m", StemmerKind::English);
+  const auto words =
+      query_words("Mercy mercy MERCY a b c d e f g h i j k l m", StemmerKind::English);
   std::vector<std::string> seen;
   for (const auto& w : words) seen.push_back(w.word);
   EXPECT_EQ(seen, (std::vector<std::string>{"mercy", "a", "b", "c", "d", "e", "f", "g", "h", "i",

@@ -35,8 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"RarerWordFirst", {{1, 2, 3}, {7}}, {0.5, 2.0}, {}, {}, {7, 1, 2, 3}, false},
         // The phrase outranks score.
         // The phrase outranks bm25 and score.
-        RankCase{"PhraseBeforeBm25", {{1, 2, 3}, {1, 2, 3}}, {1.0, 1.0}, {{1, 0}, {2, 1}, {3, 2}},
-                 {3}, {3, 1, 2}, true},
+        RankCase{"PhraseBeforeBm25",
+                 {{1, 2, 3}, {1, 2, 3}},
+                 {1.0, 1.0},
+                 {{1, 0}, {2, 1}, {3, 2}},
+                 {3},
+                 {3, 1, 2},
+                 true},
         RankCase{"PhraseBeforeScore", {{1, 2}, {5}}, {0.5, 2.0}, {}, {1}, {1, 5, 2}, false},
         // Equal scores go by bm25 position; rows without one after those with one.
         RankCase{"Bm25ThenRowid", {{4, 5, 6, 9}}, {1.0}, {{6, 0}, {4, 1}}, {}, {6, 4, 5, 9}, true},

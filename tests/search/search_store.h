@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "core/db.h"
-#include "core/translation_sources.h"
 #include "core/sources.h"
+#include "core/translation_sources.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
 #include "support/fixtures.h"
@@ -50,7 +50,8 @@ inline std::string read_all(const fs::path& file) {
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) : fd_(::open(file.c_str(), O_CREAT | O_RDWR, 0644)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+      throw std::runtime_error("cannot lock " + file.string());
   }
   ~FileLock() { ::close(fd_); }
   FileLock(const FileLock&) = delete;
@@ -116,7 +117,9 @@ class SearchStore {
   DbState& db() { return *db_; }
   const std::shared_ptr<DbState>& shared() { return db_; }
 
-  void set_locale(std::string_view locale) { exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', ?1)", locale); }
+  void set_locale(std::string_view locale) {
+    exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', ?1)", locale);
+  }
 
   template <class... Args>
   void exec(std::string_view sql, const Args&... args) {

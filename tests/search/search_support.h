@@ -13,7 +13,9 @@
 
 namespace lumara {
 
-inline void PrintTo(const Correction& c, std::ostream* os) { *os << c.from << " -> " << c.to; }
+inline void PrintTo(const Correction& c, std::ostream* os) {
+  *os << c.from << " -> " << c.to;
+}
 inline void PrintTo(const SearchHit& h, std::ostream* os) {
   *os << h.surah << ":" << h.ayah << " " << h.translation;
 }

@@ -29,20 +29,19 @@ TEST_P(Distance, Unrestricted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Distance,
-    ::testing::Values(
-        DistanceCase{"Same", U"mercy", U"mercy", 0},
-        DistanceCase{"Empty", U"", U"abc", 3},
-        DistanceCase{"Substitution", U"mercyful", U"merciful", 1},
-        DistanceCase{"Deletion", U"forgivness", U"forgiveness", 1},
-        DistanceCase{"Transposition", U"forgvie", U"forgive", 1},
-        // The unrestricted form edits between transposed letters: ca → abc is 2
-        // (the restricted "optimal string alignment" form gives 3).
-        DistanceCase{"EditBetweenTransposed", U"ca", U"abc", 2},
-        DistanceCase{"TwoSubstitutions", U"sabar", U"sobor", 2},
-        DistanceCase{"Classic", U"kitten", U"sitting", 3},
-        // Characters, not bytes: one Cyrillic letter differs.
-        DistanceCase{"Cyrillic", U"милость", U"милосто", 1},
-        DistanceCase{"Bengali", U"দয়ালু", U"দয়াল", 1}),
+    ::testing::Values(DistanceCase{"Same", U"mercy", U"mercy", 0},
+                      DistanceCase{"Empty", U"", U"abc", 3},
+                      DistanceCase{"Substitution", U"mercyful", U"merciful", 1},
+                      DistanceCase{"Deletion", U"forgivness", U"forgiveness", 1},
+                      DistanceCase{"Transposition", U"forgvie", U"forgive", 1},
+                      // The unrestricted form edits between transposed letters: ca → abc is 2
+                      // (the restricted "optimal string alignment" form gives 3).
+                      DistanceCase{"EditBetweenTransposed", U"ca", U"abc", 2},
+                      DistanceCase{"TwoSubstitutions", U"sabar", U"sobor", 2},
+                      DistanceCase{"Classic", U"kitten", U"sitting", 3},
+                      // Characters, not bytes: one Cyrillic letter differs.
+                      DistanceCase{"Cyrillic", U"милость", U"милосто", 1},
+                      DistanceCase{"Bengali", U"দয়ালু", U"দয়াল", 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Tolerance, ByLength) {
