@@ -7,9 +7,9 @@
 #include <random>
 
 #include "core/reading.h"
+#include "core/sources.h"
 #include "core/user_data.h"
 #include "mushaf/mushaf_import.h"
-#include "core/sources.h"
 #include "setup/tajweed_import.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
@@ -36,7 +36,8 @@ void check(const Result<void>& r, const char* what) {
 Store& store() {
   static Store s = [] {
     Store made;
-    made.dir = fs::temp_directory_path() / ("lumara-bench-" + std::to_string(std::random_device{}()));
+    made.dir =
+        fs::temp_directory_path() / ("lumara-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(made.dir);
     made.paths = app_paths_from(fs::path(LUMARA_DATA_DIR).parent_path(), made.dir);
     auto conn = Connection::open(made.paths.db_path);
@@ -71,7 +72,10 @@ void BM_OpenMigratedStore(benchmark::State& state) {
     benchmark::DoNotOptimize(conn);
   }
 }
-BENCHMARK(BM_OpenMigratedStore)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenMigratedStore)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_OpenNewStore(benchmark::State& state) {
   int n = 0;
@@ -87,23 +91,36 @@ void BM_OpenNewStore(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenNewStore)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenNewStore)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_AyatSurah2WithTajweed(benchmark::State& state) {
   auto& s = store();
   for (auto _ : state) {
-    auto rows = ayat(*s.db, 2, 1, 286, true);
-    std::string wire = rows->dump();
+    auto wire = ayat(*s.db, 2, 1, 286, true);  // the JSON text the window receives
     benchmark::DoNotOptimize(wire);
   }
 }
-BENCHMARK(BM_AyatSurah2WithTajweed)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AyatSurah2WithTajweed)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void BM_AyatSurah2Plain(benchmark::State& state) {
+  auto& s = store();
+  for (auto _ : state) {
+    auto wire = ayat(*s.db, 2, 1, 286, false);
+    benchmark::DoNotOptimize(wire);
+  }
+}
+BENCHMARK(BM_AyatSurah2Plain)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_Starred500(benchmark::State& state) {
   auto& s = store();
   for (auto _ : state) {
-    auto rows = starred(*s.db);
-    std::string wire = rows->dump();
+    auto wire = starred(*s.db);
     benchmark::DoNotOptimize(wire);
   }
 }
@@ -117,7 +134,10 @@ void BM_MushafPage3(benchmark::State& state) {
     benchmark::DoNotOptimize(wire);
   }
 }
-BENCHMARK(BM_MushafPage3)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MushafPage3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -26,18 +26,30 @@ namespace lumara {
 
 using Json = nlohmann::ordered_json;
 
+// A result already written as compact JSON text (core/json_text.h), handed to the
+// window as it is.
+struct RawJson {
+  std::string text;
+};
+
 struct Reply {
   enum class Kind : std::uint8_t { Ok, Error, Refused };
   Kind kind = Kind::Ok;
-  Json value;        // the result (Ok) or the {code, detail} object (Error)
-  std::string text;  // the refusal (Refused)
+  Json value;        // the result (Ok without `raw`) or the {code, detail} object (Error)
+  std::string text;  // the refusal (Refused), or the result as JSON text (Ok with `raw`)
+  bool raw = false;
 
   static Reply ok(Json value) { return {Kind::Ok, std::move(value), {}}; }
+  static Reply ok(RawJson json) { return {Kind::Ok, nullptr, std::move(json.text), true}; }
   static Reply error(const CoreError& error) { return {Kind::Error, error.to_json(), {}}; }
   static Reply refused(std::string text) { return {Kind::Refused, nullptr, std::move(text)}; }
-  static Reply from(Result<Json> outcome) {
+  template <class T>
+  static Reply from(Result<T> outcome) {
     return outcome ? ok(std::move(*outcome)) : error(outcome.error());
   }
+
+  // The result as a JSON value (Ok), parsing it when it came as text.
+  Json result() const { return raw ? Json::parse(text) : value; }
 };
 
 // Decoding of one argument from its JSON value; nullopt means a wrong type or range.
@@ -47,7 +59,8 @@ struct Decode;
 
 template <class T>
 struct Decode<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static constexpr const char* expected = std::is_unsigned_v<T> ? "an unsigned integer" : "an integer";
+  static constexpr const char* expected =
+      std::is_unsigned_v<T> ? "an unsigned integer" : "an integer";
   static std::optional<T> from(const Json& value) {
     if (value.is_number_unsigned()) {
       const auto n = value.get<std::uint64_t>();
@@ -57,7 +70,8 @@ struct Decode<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
     if (value.is_number_integer()) {
       const auto n = value.get<std::int64_t>();
       if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min())) return std::nullopt;
-      if (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+      if (n > 0 &&
+          static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
         return std::nullopt;
       return static_cast<T>(n);
     }
@@ -155,8 +169,10 @@ class Bridge {
   void add(const std::string& name, bool task, Handler handler);
 
   template <class... Params, size_t... I>
-  static std::string decode_each(const std::string& name, const std::array<const char*, sizeof...(Params)>& keys,
-                                 const Json& args, std::tuple<Params...>& out, std::index_sequence<I...>) {
+  static std::string decode_each(const std::string& name,
+                                 const std::array<const char*, sizeof...(Params)>& keys,
+                                 const Json& args, std::tuple<Params...>& out,
+                                 std::index_sequence<I...>) {
     std::string refusal;
     auto one = [&](auto& slot, const char* key) {
       if (!refusal.empty()) return;
@@ -180,7 +196,8 @@ class Bridge {
   }
 
   template <class... Params>
-  static std::string decode_all(const std::string& name, const std::array<const char*, sizeof...(Params)>& keys,
+  static std::string decode_all(const std::string& name,
+                                const std::array<const char*, sizeof...(Params)>& keys,
                                 const Json& args, std::tuple<Params...>& out) {
     return decode_each<Params...>(name, keys, args, out, std::index_sequence_for<Params...>{});
   }

@@ -130,9 +130,13 @@ Stmt& Stmt::operator=(Stmt&& other) noexcept {
   return *this;
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() {
+  sqlite3_finalize(stmt_);
+}
 
-CoreError Stmt::error() const { return CoreError::db(sqlite3_errmsg(sqlite3_db_handle(stmt_))); }
+CoreError Stmt::error() const {
+  return CoreError::db(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+}
 
 Result<bool> Stmt::step() {
   const int rc = sqlite3_step(stmt_);
@@ -158,12 +162,18 @@ Result<std::int64_t> Stmt::integer(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }
 
-Result<std::string> Stmt::text(int column) const {
+Result<std::string_view> Stmt::text_view(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
     return fail(CoreError::db("column " + std::to_string(column) + " is not text"));
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+Result<std::string> Stmt::text(int column) const {
+  auto view = text_view(column);
+  if (!view) return fail(view.error());
+  return std::string(*view);
 }
 
 Result<std::optional<std::string>> Stmt::text_or_null(int column) const {
@@ -181,7 +191,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+  sqlite3_close_v2(db_);
+}
 
 Result<void> Connection::exec(const char* sql) {
   char* message = nullptr;
@@ -204,8 +216,11 @@ Result<Stmt> Connection::prepare(std::string_view sql) {
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
+  // No mutex of SQLite's own: a connection is used by one thread at a time (the Db lock
+  // or a task's own connection), and its locking would be paid on every column read.
   const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   Connection db(raw);  // closes the handle on every early return
   if (rc != SQLITE_OK) {
     return fail(CoreError::db(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));

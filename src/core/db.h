@@ -55,6 +55,8 @@ class Stmt {
   Result<std::int64_t> integer(int column) const;
   Result<std::string> text(int column) const;
   Result<std::optional<std::string>> text_or_null(int column) const;
+  // The text without a copy, valid until the next step or reset.
+  Result<std::string_view> text_view(int column) const;
   bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
   sqlite3_stmt* raw() const { return stmt_; }

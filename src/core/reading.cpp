@@ -1,8 +1,12 @@
 #include "core/reading.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
+#include "core/json_text.h"
 #include "core/locale.h"
 #include "core/translation_sources.h"
 
@@ -91,12 +95,12 @@ Result<Json> surah_names(const std::string& locale) {
     return Meaning{item.at("n").get<std::int64_t>(), item.at("meaning").get<std::string>()};
   });
   if (!names) return fail(names.error());
-  auto surahs = parse_list<Translit>(
-      doc(surah_names_surahs, surah_names_surahs_len), "surahs", "surahs.json: ",
-      [](const nlohmann::json& item) {
-        return Translit{item.at("n").get<std::int64_t>(), item.at("translit").get<std::string>(),
-                        item.at("translit_intl").get<std::string>()};
-      });
+  auto surahs = parse_list<Translit>(doc(surah_names_surahs, surah_names_surahs_len), "surahs",
+                                     "surahs.json: ", [](const nlohmann::json& item) {
+                                       return Translit{item.at("n").get<std::int64_t>(),
+                                                       item.at("translit").get<std::string>(),
+                                                       item.at("translit_intl").get<std::string>()};
+                                     });
   if (!surahs) return fail(surahs.error());
 
   if (names->size() != surahs->size()) {
@@ -152,8 +156,56 @@ Result<Json> surahs(DbState& db) {
   return out;
 }
 
-Result<Json> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uint16_t to,
-                  bool tajweed) {
+namespace {
+
+// The tajweed spans of a run of ayat in ayah and start order. Rule names repeat
+// thousands of times in a long surah, so each distinct one is quoted once.
+struct AyatSpans {
+  struct Span {
+    std::int64_t ayah, start, end;
+    std::size_t rule;  // into `rules`
+  };
+  std::vector<Span> spans;
+  std::vector<std::string> rules;  // quoted as JSON strings
+};
+
+Result<AyatSpans> ayat_spans(Connection& conn, std::uint16_t surah, std::uint16_t from,
+                             std::uint16_t to) {
+  // The index gives ayah order; the order within an ayah is set here, which is cheaper
+  // than a sort by the statement.
+  auto stmt = conn.query(
+      "SELECT ayah, rule, start, \"end\" FROM tajweed WHERE surah = ?1 AND ayah BETWEEN ?2 AND ?3 "
+      "ORDER BY ayah",
+      surah, from, to);
+  if (!stmt) return fail(stmt.error());
+  AyatSpans out;
+  std::vector<std::string> names;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto ayah = stmt->integer(0);
+    auto rule = stmt->text_view(1);
+    auto start = stmt->integer(2);
+    auto end = stmt->integer(3);
+    if (auto e = first_error(ayah, rule, start, end)) return fail(*e);
+    auto known = std::find(names.begin(), names.end(), *rule);
+    if (known == names.end()) {
+      known = names.insert(names.end(), std::string(*rule));
+      append_json_string(out.rules.emplace_back(), *rule);
+    }
+    out.spans.push_back({*ayah, *start, *end, static_cast<std::size_t>(known - names.begin())});
+  }
+  std::stable_sort(out.spans.begin(), out.spans.end(), [](const auto& x, const auto& y) {
+    return std::tie(x.ayah, x.start) < std::tie(y.ayah, y.start);
+  });
+  return out;
+}
+
+}  // namespace
+
+Result<RawJson> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uint16_t to,
+                     bool tajweed) {
   if (surah < 1 || surah > 114 || from < 1 || from > to || to - from > 300) {
     return fail(CoreError::invalid("bad range"));
   }
@@ -162,60 +214,60 @@ Result<Json> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uin
   auto key = current_translation_key(**conn);
   if (!key) return fail(key.error());
 
+  AyatSpans spans;
+  if (tajweed) {
+    auto read = ayat_spans(**conn, surah, from, to);
+    if (!read) return fail(read.error());
+    spans = std::move(*read);
+  }
   auto rows = (*conn)->query(
       "SELECT a.surah, a.ayah, a.text, a.page, a.juz, t.text, t.footnotes, (s.surah IS NOT NULL) "
-      "FROM ayat a LEFT JOIN translations t ON t.key = ?4 AND t.surah = a.surah AND t.ayah = a.ayah "
+      "FROM ayat a LEFT JOIN translations t ON t.key = ?4 AND t.surah = a.surah AND t.ayah = "
+      "a.ayah "
       "LEFT JOIN starred s ON s.surah = a.surah AND s.ayah = a.ayah "
       "WHERE a.surah = ?1 AND a.ayah BETWEEN ?2 AND ?3 ORDER BY a.ayah",
       surah, from, to, *key);
   if (!rows) return fail(rows.error());
 
-  Json out = Json::array();
-  std::vector<std::int64_t> numbers;  // ayah number of each row, for attaching spans
+  JsonText out;
+  out.reserve(static_cast<std::size_t>(to - from + 1) * 1024);
+  out.begin_array();
+  auto span = spans.spans.begin();  // rows and spans both come in ayah order
   for (;;) {
     auto row = rows->step();
     if (!row) return fail(row.error());
     if (!*row) break;
     auto s = rows->integer(0);
     auto a = rows->integer(1);
-    auto text = rows->text(2);
+    auto text = rows->text_view(2);
     auto page = rows->integer(3);
     auto juz = rows->integer(4);
-    auto translation = rows->text_or_null(5);
-    auto footnotes = rows->text_or_null(6);
     auto starred = rows->integer(7);
-    if (auto e = first_error(s, a, text, page, juz, translation, footnotes, starred)) return fail(*e);
-    Json item{{"surah", *s}, {"ayah", *a}, {"arabic", std::move(*text)}, {"page", *page}, {"juz", *juz}};
-    item["translation"] = *translation ? Json(std::move(**translation)) : Json(nullptr);
-    item["footnotes"] = *footnotes ? Json(std::move(**footnotes)) : Json(nullptr);
-    item["starred"] = *starred != 0;
-    item["tajweed"] = Json::array();
-    out.push_back(std::move(item));
-    numbers.push_back(*a);
-  }
-
-  if (tajweed && !numbers.empty()) {
-    auto spans = (*conn)->query(
-        "SELECT ayah, rule, start, \"end\" FROM tajweed WHERE surah = ?1 AND ayah BETWEEN ?2 AND ?3 "
-        "ORDER BY ayah, start",
-        surah, from, to);
-    if (!spans) return fail(spans.error());
-    size_t at = 0;  // rows and spans both come in ayah order
-    for (;;) {
-      auto row = spans->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      auto a = spans->integer(0);
-      auto rule = spans->text(1);
-      auto start = spans->integer(2);
-      auto end = spans->integer(3);
-      if (auto e = first_error(a, rule, start, end)) return fail(*e);
-      while (at < numbers.size() && numbers[at] < *a) ++at;
-      if (at == numbers.size() || numbers[at] != *a) continue;  // no such ayah in the list
-      out[at]["tajweed"].push_back(Json{{"rule", std::move(*rule)}, {"start", *start}, {"end", *end}});
+    if (auto e = first_error(s, a, text, page, juz, starred)) return fail(*e);
+    out.begin_object();
+    out.key("surah").value(*s).key("ayah").value(*a).key("arabic").value(*text);
+    out.key("page").value(*page).key("juz").value(*juz);
+    for (const auto& [column, name] : {std::pair{5, "translation"}, std::pair{6, "footnotes"}}) {
+      out.key(name);
+      if (rows->is_null(column)) {
+        out.null();
+        continue;
+      }
+      auto value = rows->text_view(column);
+      if (!value) return fail(value.error());
+      out.value(*value);
     }
+    out.key("starred").boolean(*starred != 0);
+    out.key("tajweed").begin_array();
+    for (; span != spans.spans.end() && span->ayah <= *a; ++span) {
+      if (span->ayah < *a) continue;  // an ayah missing from the text
+      out.begin_object().key("rule").json(spans.rules[span->rule]);
+      out.key("start").value(span->start).key("end").value(span->end).end_object();
+    }
+    out.end_array().end_object();
   }
-  return out;
+  out.end_array();
+  return RawJson{out.take()};
 }
 
 Result<Json> mushaf_page(DbState& db, std::uint16_t page) {

@@ -14,7 +14,9 @@ namespace lumara {
 
 Result<Json> surahs(DbState& db);
 Result<Json> surah_names(const std::string& locale);
-Result<Json> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uint16_t to, bool tajweed);
+// The rows as JSON text: the largest answer the window asks for, written directly.
+Result<RawJson> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::uint16_t to,
+                     bool tajweed);
 Result<Json> mushaf_page(DbState& db, std::uint16_t page);
 
 // The translation key of the stored interface language ("id" when none is stored).

@@ -1,5 +1,6 @@
 #include "core/user_data.h"
 
+#include "core/json_text.h"
 #include "core/reading.h"
 #include "util/time.h"
 
@@ -30,8 +31,12 @@ Result<Json> bookmarks(DbState& db) {
     auto note = stmt->text(4);
     auto created = stmt->text(5);
     if (auto e = first_error(id, surah, ayah, page, note, created)) return fail(*e);
-    out.push_back(Json{{"id", *id}, {"surah", *surah}, {"ayah", *ayah}, {"page", *page},
-                       {"note", *note}, {"created_at", *created}});
+    out.push_back(Json{{"id", *id},
+                       {"surah", *surah},
+                       {"ayah", *ayah},
+                       {"page", *page},
+                       {"note", *note},
+                       {"created_at", *created}});
   }
   return out;
 }
@@ -39,7 +44,8 @@ Result<Json> bookmarks(DbState& db) {
 Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto existing = (*conn)->query("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+  auto existing =
+      (*conn)->query("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2", surah, ayah);
   if (!existing) return fail(existing.error());
   auto found = existing->step();
   if (!found) return fail(found.error());
@@ -52,7 +58,8 @@ Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t aya
     return false;
   }
 
-  auto page_of = (*conn)->query("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+  auto page_of =
+      (*conn)->query("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2", surah, ayah);
   if (!page_of) return fail(page_of.error());
   auto has_page = page_of->step();
   if (!has_page) return fail(has_page.error());
@@ -72,11 +79,12 @@ Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t aya
 Result<Json> remove_bookmark(DbState& db, std::int64_t id) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  if (auto done = (*conn)->run("DELETE FROM bookmarks WHERE id = ?1", id); !done) return fail(done.error());
+  if (auto done = (*conn)->run("DELETE FROM bookmarks WHERE id = ?1", id); !done)
+    return fail(done.error());
   return nullptr;
 }
 
-Result<Json> starred(DbState& db) {
+Result<RawJson> starred(DbState& db) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
   auto key = current_translation_key(**conn);
@@ -88,27 +96,31 @@ Result<Json> starred(DbState& db) {
       "ORDER BY st.created_at DESC",
       *key);
   if (!stmt) return fail(stmt.error());
-  Json out = Json::array();
+  JsonText out;
+  out.begin_array();
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(row.error());
     if (!*row) break;
     auto surah = stmt->integer(0);
     auto ayah = stmt->integer(1);
-    auto arabic = stmt->text(2);
-    auto translation = stmt->text(3);
-    auto created = stmt->text(4);
+    auto arabic = stmt->text_view(2);
+    auto translation = stmt->text_view(3);
+    auto created = stmt->text_view(4);
     if (auto e = first_error(surah, ayah, arabic, translation, created)) return fail(*e);
-    out.push_back(Json{{"surah", *surah}, {"ayah", *ayah}, {"arabic", std::move(*arabic)},
-                       {"translation", std::move(*translation)}, {"created_at", *created}});
+    out.begin_object().key("surah").value(*surah).key("ayah").value(*ayah);
+    out.key("arabic").value(*arabic).key("translation").value(*translation);
+    out.key("created_at").value(*created).end_object();
   }
-  return out;
+  out.end_array();
+  return RawJson{out.take()};
 }
 
 Result<Json> toggle_star(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  if (auto done = (*conn)->run("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2", surah, ayah); !done) {
+  if (auto done = (*conn)->run("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+      !done) {
     return fail(done.error());
   }
   if (sqlite3_changes((*conn)->raw()) > 0) return false;

@@ -18,7 +18,7 @@ inline constexpr size_t kSettingValueMax = 4096;  // bytes
 Result<Json> bookmarks(DbState& db);
 Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t ayah);
 Result<Json> remove_bookmark(DbState& db, std::int64_t id);
-Result<Json> starred(DbState& db);
+Result<RawJson> starred(DbState& db);  // JSON text, written directly (it can be long)
 Result<Json> toggle_star(DbState& db, std::uint16_t surah, std::uint16_t ayah);
 Result<Json> settings(DbState& db);
 Result<Json> set_setting(DbState& db, const std::string& key, const std::string& value);

@@ -64,8 +64,8 @@ struct PendingReply {
   // Sent as JSON text, which the page's side turns back into a value (kReplyShim):
   // a value handed over as such crosses to the web process as a hash map and loses
   // its key order, and the order of result fields is part of the interface.
-  void value(const Json& json) {
-    const std::string text = to_script_json(json);
+  void value(const Json& json) { json_text(to_script_json(json)); }
+  void json_text(const std::string& text) {
     JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -417,7 +417,7 @@ void GtkShell::Impl::on_command(JSCValue* value, WebKitScriptMessageReply* reply
       if (answer.kind == Reply::Kind::Refused) {
         pending->refuse(answer.text);
       } else {
-        pending->value(command_reply_json(answer));
+        pending->json_text(command_reply_text(answer));
       }
       delete pending;
     });

@@ -113,14 +113,9 @@ Navigation classify_navigation(std::string_view uri) {
   return Navigation::Block;
 }
 
-Json command_reply_json(const Reply& reply) {
-  Json out = Json::object();
-  if (reply.kind == Reply::Kind::Error) {
-    out["err"] = reply.value;
-  } else {
-    out["ok"] = reply.value;
-  }
-  return out;
+std::string command_reply_text(const Reply& reply) {
+  if (reply.kind == Reply::Kind::Error) return "{\"err\":" + to_script_json(reply.value) + "}";
+  return "{\"ok\":" + (reply.raw ? reply.text : to_script_json(reply.value)) + "}";
 }
 
 std::variant<CommandMessage, std::string> parse_command_message(const Json& message) {

@@ -47,9 +47,10 @@ enum class Navigation : std::uint8_t {
 
 Navigation classify_navigation(std::string_view uri);
 
-// {"ok": value} or {"err": {code, detail}}; a refusal has no JSON form (the page
-// gets it as a rejected promise with the plain text).
-Json command_reply_json(const Reply& reply);
+// {"ok": value} or {"err": {code, detail}} as JSON text; a refusal has no JSON form
+// (the page gets it as a rejected promise with the plain text). A result that came as
+// JSON text is put in as it is.
+std::string command_reply_text(const Reply& reply);
 
 // A call from the page: {cmd: text, args: object (missing means {})}.
 struct CommandMessage {

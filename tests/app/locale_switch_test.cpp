@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "core/reading.h"
+#include "core/sources.h"
 #include "core/user_data.h"
 #include "setup/locale_switch.h"
-#include "core/sources.h"
 #include "setup/text_import.h"
 #include "support/fixtures.h"
 
@@ -64,12 +64,13 @@ TEST_F(LocaleSwitchTest, SwitchInstallsTranslationStoresLocaleAndSwitchingBackOn
   std::mutex steps_mutex;
   events.listen(kSetupProgress, [&](const std::string&, const Json& payload) {
     std::lock_guard lock(steps_mutex);
-    steps.push_back(payload["source"].get<std::string>() + "/" + payload["step"].get<std::string>());
+    steps.push_back(payload["source"].get<std::string>() + "/" +
+                    payload["step"].get<std::string>());
   });
 
   ASSERT_TRUE(switch_to("en"));
   EXPECT_EQ((*settings(*store.db))["locale"], "en");
-  auto rows = ayat(*store.db, 1, 1, 1, false);
+  auto rows = testing::parsed(ayat(*store.db, 1, 1, 1, false));
   ASSERT_TRUE(rows);
   EXPECT_NE((*rows)[0]["translation"].get<std::string>().find("Merciful"), std::string::npos);
 

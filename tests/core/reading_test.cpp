@@ -14,16 +14,21 @@ class ReadingTest : public ::testing::Test {
     auto conn = store.db->lock();
     ASSERT_TRUE(conn);
     std::string sql =
-        "INSERT INTO surahs VALUES (1, 'الفاتحة', 'Al-Fatihah', 'Al-Faatiha', 'Pembukaan', 'meccan', 7, 1);"
-        "INSERT INTO surahs VALUES (2, 'البقرة', 'Al-Baqarah', 'Al-Baqara', 'Sapi', 'medinan', 286, 2);";
+        "INSERT INTO surahs VALUES (1, 'الفاتحة', 'Al-Fatihah', 'Al-Faatiha', 'Pembukaan', "
+        "'meccan', 7, 1);"
+        "INSERT INTO surahs VALUES (2, 'البقرة', 'Al-Baqarah', 'Al-Baqara', 'Sapi', 'medinan', "
+        "286, 2);";
     for (int a = 1; a <= 7; ++a) {
       const auto n = std::to_string(a);
       sql += "INSERT INTO ayat VALUES (1, " + n + ", 'text " + n + "', 'norm', 1, 1);";
       if (a <= 6) {
-        sql += "INSERT INTO translations (key, surah, ayah, text, footnotes) VALUES ('english_saheeh', 1, " +
-               n + ", 'en " + n + "', '" + (a == 2 ? "[1] note" : "") + "');";
-        sql += "INSERT INTO translations (key, surah, ayah, text) VALUES ('indonesian_affairs', 1, " + n +
-               ", 'id " + n + "');";
+        sql +=
+            "INSERT INTO translations (key, surah, ayah, text, footnotes) VALUES "
+            "('english_saheeh', 1, " +
+            n + ", 'en " + n + "', '" + (a == 2 ? "[1] note" : "") + "');";
+        sql +=
+            "INSERT INTO translations (key, surah, ayah, text) VALUES ('indonesian_affairs', 1, " +
+            n + ", 'id " + n + "');";
       }
     }
     sql +=
@@ -41,20 +46,21 @@ class ReadingTest : public ::testing::Test {
 };
 
 TEST_F(ReadingTest, AyatRowsCarryTranslationStarsAndSortedSpans) {
-  auto rows = ayat(*store.db, 1, 1, 300, true);
+  auto rows = testing::parsed(ayat(*store.db, 1, 1, 300, true));
   ASSERT_TRUE(rows) << rows.error().detail();
   ASSERT_EQ(rows->size(), 7u);
-  EXPECT_EQ((*rows)[0].dump(),
-            R"({"surah":1,"ayah":1,"arabic":"text 1","page":1,"juz":1,"translation":"en 1","footnotes":"",)"
-            R"("starred":false,"tajweed":[{"rule":"hamzat_wasl","start":7,"end":8},)"
-            R"({"rule":"lam_shamsiyyah","start":16,"end":17}]})");
+  EXPECT_EQ(
+      (*rows)[0].dump(),
+      R"({"surah":1,"ayah":1,"arabic":"text 1","page":1,"juz":1,"translation":"en 1","footnotes":"",)"
+      R"("starred":false,"tajweed":[{"rule":"hamzat_wasl","start":7,"end":8},)"
+      R"({"rule":"lam_shamsiyyah","start":16,"end":17}]})");
   EXPECT_EQ((*rows)[1]["footnotes"], "[1] note");
   EXPECT_EQ((*rows)[1]["tajweed"].size(), 1u);
   EXPECT_TRUE((*rows)[2]["starred"].get<bool>());
   EXPECT_TRUE((*rows)[6]["translation"].is_null());
   EXPECT_TRUE((*rows)[6]["footnotes"].is_null());
 
-  auto plain = ayat(*store.db, 1, 1, 2, false);
+  auto plain = testing::parsed(ayat(*store.db, 1, 1, 2, false));
   ASSERT_TRUE(plain);
   EXPECT_TRUE((*plain)[0]["tajweed"].is_array());
   EXPECT_TRUE((*plain)[0]["tajweed"].empty());
@@ -70,7 +76,7 @@ TEST_F(ReadingTest, AyatFollowsTheStoredLocale) {
       ASSERT_TRUE(set->bind_all(locale));
       ASSERT_TRUE(set->run());
     }
-    auto rows = ayat(*store.db, 1, 1, 1, false);
+    auto rows = testing::parsed(ayat(*store.db, 1, 1, 1, false));
     ASSERT_TRUE(rows);
     EXPECT_EQ((*rows)[0]["translation"], expected) << locale;
   }
@@ -83,12 +89,12 @@ TEST_F(ReadingTest, AyatRangeRules) {
     size_t rows;
   };
   const std::vector<Case> cases = {
-      {1, 1, 300, true, 7}, {1, 1, 301, true, 7},  {1, 5, 4, false, 0},  {1, 1, 400, false, 0},
+      {1, 1, 300, true, 7},  {1, 1, 301, true, 7}, {1, 5, 4, false, 0},   {1, 1, 400, false, 0},
       {2, 1, 302, false, 0}, {0, 1, 1, false, 0},  {115, 1, 1, false, 0}, {1, 0, 3, false, 0},
       {1, 7, 7, true, 1},    {1, 8, 9, true, 0},   {114, 1, 6, true, 0},
   };
   for (const auto& c : cases) {
-    auto rows = ayat(*store.db, c.surah, c.from, c.to, false);
+    auto rows = testing::parsed(ayat(*store.db, c.surah, c.from, c.to, false));
     ASSERT_EQ(rows.has_value(), c.ok) << c.surah << ":" << c.from << "-" << c.to;
     if (c.ok) {
       EXPECT_EQ(rows->size(), c.rows);
@@ -117,7 +123,7 @@ TEST_F(ReadingTest, SurahsAndMushafPages) {
 TEST(Reading, EmptyStoreAnswersEmpty) {
   testing::TempStore store;
   EXPECT_TRUE(surahs(*store.db)->empty());
-  EXPECT_TRUE(ayat(*store.db, 2, 1, 286, true)->empty());
+  EXPECT_TRUE(testing::parsed(ayat(*store.db, 2, 1, 286, true))->empty());
   EXPECT_TRUE(mushaf_page(*store.db, 1)->is_null());
 }
 
@@ -173,7 +179,9 @@ TEST(SurahNames, UnknownLocaleNamesTheValue) {
     auto names = surah_names(bad);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().to_json().dump(),
-              nlohmann::ordered_json({{"code", "invalid"}, {"detail", std::string("unknown locale: ") + bad}}).dump());
+              nlohmann::ordered_json(
+                  {{"code", "invalid"}, {"detail", std::string("unknown locale: ") + bad}})
+                  .dump());
   }
 }
 

@@ -13,10 +13,11 @@ class UserDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto conn = store.db->lock();
-    ASSERT_TRUE((*conn)->exec(
-        "INSERT INTO ayat VALUES (1, 1, 'بِسْمِ', 'بسم', 1, 1);"
-        "INSERT INTO ayat VALUES (2, 255, 'ٱللَّهُ', 'الله', 42, 3);"
-        "INSERT INTO translations (key, surah, ayah, text) VALUES ('indonesian_affairs', 2, 255, 'Allah');"));
+    ASSERT_TRUE(
+        (*conn)->exec("INSERT INTO ayat VALUES (1, 1, 'بِسْمِ', 'بسم', 1, 1);"
+                      "INSERT INTO ayat VALUES (2, 255, 'ٱللَّهُ', 'الله', 42, 3);"
+                      "INSERT INTO translations (key, surah, ayah, text) VALUES "
+                      "('indonesian_affairs', 2, 255, 'Allah');"));
   }
   testing::TempStore store;
 };
@@ -63,13 +64,13 @@ TEST_F(UserDataTest, StarsToggleAndListWithTranslation) {
   EXPECT_EQ(*toggle_star(*store.db, 1, 1), true);
   EXPECT_EQ(*toggle_star(*store.db, 2, 255), true);
   EXPECT_EQ(*toggle_star(*store.db, 1, 8), true);  // stored, never listed
-  auto list = starred(*store.db);
+  auto list = testing::parsed(starred(*store.db));
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0]["surah"], 2);  // most recent first
   EXPECT_EQ((*list)[0]["translation"], "Allah");
   EXPECT_EQ((*list)[1]["translation"], "");  // no translation row
   EXPECT_EQ(*toggle_star(*store.db, 1, 1), false);
-  EXPECT_EQ(starred(*store.db)->size(), 1u);
+  EXPECT_EQ(testing::parsed(starred(*store.db))->size(), 1u);
 }
 
 TEST_F(UserDataTest, SettingLimitsAreInBytes) {
@@ -121,7 +122,8 @@ TEST_F(UserDataTest, LastReadKeepsOneRow) {
 
 TEST(LocalTime, StampCarriesOffsetAndOnlyNeededFractionDigits) {
   using namespace std::chrono;
-  const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?[+-]\d\d:\d\d)");
+  const std::regex shape(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?[+-]\d\d:\d\d)");
   const auto whole = system_clock::time_point(seconds(1'740'000'000));
   const std::vector<std::pair<system_clock::time_point, size_t>> cases = {
       {whole, 0},

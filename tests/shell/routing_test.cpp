@@ -125,10 +125,11 @@ TEST(CommandMessage, ParsesCallsAndRefusesMalformedOnes) {
 }
 
 TEST(Replies, WrapValuesAndErrors) {
-  EXPECT_EQ(command_reply_json(Reply::ok(nullptr)).dump(), R"({"ok":null})");
-  EXPECT_EQ(command_reply_json(Reply::ok(Json{{"b", 1}, {"a", 2}})).dump(),
-            R"({"ok":{"b":1,"a":2}})");
-  EXPECT_EQ(command_reply_json(Reply::error(CoreError::invalid("bad range"))).dump(),
+  EXPECT_EQ(command_reply_text(Reply::ok(nullptr)), R"({"ok":null})");
+  EXPECT_EQ(command_reply_text(Reply::ok(Json{{"b", 1}, {"a", 2}})), R"({"ok":{"b":1,"a":2}})");
+  EXPECT_EQ(command_reply_text(Reply::ok(RawJson{R"([{"b":1,"a":"x"}])"})),
+            R"({"ok":[{"b":1,"a":"x"}]})");
+  EXPECT_EQ(command_reply_text(Reply::error(CoreError::invalid("bad range"))),
             R"({"err":{"code":"invalid","detail":"bad range"}})");
 }
 

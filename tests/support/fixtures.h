@@ -10,14 +10,27 @@
 #include <random>
 #include <string>
 
+#include "core/bridge.h"
 #include "core/db.h"
 #include "core/paths.h"
 
 namespace lumara::testing {
 
-inline std::filesystem::path data_dir() { return LUMARA_DATA_DIR; }
-inline std::filesystem::path bundle_dir() { return data_dir() / "bundle"; }
-inline std::filesystem::path tables_dir() { return data_dir() / "tables"; }
+inline std::filesystem::path data_dir() {
+  return LUMARA_DATA_DIR;
+}
+inline std::filesystem::path bundle_dir() {
+  return data_dir() / "bundle";
+}
+inline std::filesystem::path tables_dir() {
+  return data_dir() / "tables";
+}
+
+// A result that a command writes as JSON text, parsed as the window reads it.
+inline Result<Json> parsed(Result<RawJson> raw) {
+  if (!raw) return fail(raw.error());
+  return Json::parse(raw->text);
+}
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class ScratchDir {
