@@ -218,9 +218,9 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
   // No mutex of SQLite's own: a connection is used by one thread at a time (the Db lock
   // or a task's own connection), and its locking would be paid on every column read.
-  const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);  // closes the handle on every early return
   if (rc != SQLITE_OK) {
     return fail(CoreError::db(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
