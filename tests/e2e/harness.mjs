@@ -2,7 +2,7 @@
 // Every run gets its own data folder (XDG_DATA_HOME), its own configuration folder
 // with a stand-in "system browser" that records what it was asked to open, and its
 // own capture folder.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { tmpdir } from "node:os";
@@ -106,6 +106,18 @@ export function makeHome() {
   // The program may still be writing its caches for a moment after the session ends.
   home.remove = () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   return home;
+}
+
+/**
+ * Installs the shipped data into `home` with the headless setup mode, so that a test
+ * can start on the reader instead of the setup screen. The stored locale decides the
+ * translation imported (another language is a `set_locale` from the window).
+ */
+export function installData(home) {
+  if (!existsSync(binary)) throw new Error(`no program at ${binary} (build it, or set LUMARA_BINARY)`);
+  const env = { ...process.env, XDG_DATA_HOME: home.data, XDG_CONFIG_HOME: home.config };
+  const run = spawnSync(binary, ["--setup"], { env, encoding: "utf8", timeout: 120000 });
+  if (run.status !== 0) throw new Error(`lumara --setup failed (${run.status}):\n${run.stderr}`);
 }
 
 /**

@@ -1,8 +1,8 @@
 // The reader screen: header and tools, the ayat of one surah (or, in the
-// mushaf view, the page view's place), the go-to, recitation and settings
+// mushaf view, its pages), the go-to, recitation and settings
 // sheets, and full screen.
 import { ArrowLeft, BookOpen, ChevronLeft, ChevronRight, Compass, List, Maximize, Pause, Play, Repeat, Settings, X } from "lucide-preact";
-import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { api, player } from "../../api/api";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
@@ -12,7 +12,7 @@ import { useLanguage } from "../../i18n/context";
 import { useRecitation } from "../../player/recitation";
 import { usePrefs } from "../../prefs/context";
 import { FONT_FAMILIES } from "../../prefs/prefs";
-import { ayatIn, juzOf, pageOf, pageStart, type Ref } from "../../quran/positions";
+import { pageOf, pageStart, type Ref } from "../../quran/positions";
 import { Button } from "../../ui/Button";
 import { IconButton } from "../../ui/IconButton";
 import { anySheetOpen, Sheet } from "../../ui/Sheet";
@@ -22,6 +22,7 @@ import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
 import { TajweedLegend } from "./TajweedLegend";
+import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
 import "./reader.css";
 
 export type ReaderSheet = "none" | "reciter" | "hafalan" | "goto" | "settings";
@@ -54,7 +55,10 @@ export function ReadView() {
   const listRef = useRef<HTMLDivElement>(null);
 
   const mushafView = prefs.view === "mushaf" && status.mushaf === true;
-  const surah = surahs.find((s) => s.n === place.surah) ?? surahs[0];
+  const mushaf = useMushafPlace(place, setPlace, mushafView);
+  const [controlsHost, setControlsHost] = useState<HTMLDivElement | null>(null);
+  const headerSurah = mushafView ? pageStart(mushaf.page).surah : place.surah;
+  const surah = surahs.find((s) => s.n === headerSurah) ?? surahs[0];
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
 
@@ -78,6 +82,45 @@ export function ReadView() {
     scrolled.current = key;
     document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
   }, [ayat, place.surah, place.ayah, mushafView]);
+
+  // The web view does not anchor scrolling: when the list is drawn again without the
+  // place moving (another language, tajweed, font, size, bold, translation), the ayah
+  // that stood at the top of the view is put back where it was.
+  const anchor = useRef<{ surah: number; id: string; offset: number } | null>(null);
+  const onListScroll = () => {
+    const list = listRef.current;
+    if (!list || mushafView) return;
+    const box = list.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + 8);
+    const card = hit instanceof Element ? hit.closest<HTMLElement>('li[id^="ayat-"]') : null;
+    if (card && list.contains(card)) {
+      anchor.current = { surah: place.surah, id: card.id, offset: card.getBoundingClientRect().top - box.top };
+    }
+  };
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const a = anchor.current;
+    if (!list || !a || mushafView || a.surah !== place.surah || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    const card = document.getElementById(a.id);
+    if (!card || !list.contains(card)) return;
+    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
+    if (Math.abs(drift) >= 1) list.scrollTop += drift;
+  }, [ayat, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+
+  // A user-timing mark once a loaded list is on screen (effects run after the frame
+  // that drew it), named "ayat-drawn:<surah>:<count>", plus ":tajweed" when its rows
+  // carry colours; the drawing benchmarks read it.
+  useEffect(() => {
+    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    const coloured = ayat.some((row) => row.tajweed && row.tajweed.length > 0);
+    const name = `ayat-drawn:${place.surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
+    try {
+      performance.clearMarks(name);
+      performance.mark(name);
+    } catch {
+      // No user timing here: nothing to measure.
+    }
+  }, [ayat, place.surah, mushafView]);
 
   // Every change of the place is the last place read.
   const firstPlace = useRef(true);
@@ -147,7 +190,11 @@ export function ReadView() {
   }, [mushafView, onFullscreen, toggleFullscreen]);
 
   // Play tool.
-  const atInView = recitation.at !== null && recitation.at.surah === place.surah;
+  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
+  const atPage = recitation.at ? pageOf(recitation.at.surah, recitation.at.ayah) : 0;
+  const atInView =
+    recitation.at !== null &&
+    (mushafView ? atPage >= shownPages[0] && atPage <= shownPages[1] : recitation.at.surah === place.surah);
   const pausing = atInView && recitation.playing;
   const onPlayTool = () => {
     if (!reciter) return setSheet("reciter");
@@ -155,7 +202,7 @@ export function ReadView() {
       void (recitation.playing ? player.pause() : player.play()).catch(() => undefined);
       return;
     }
-    recitation.play(place);
+    recitation.play(mushafView ? pageStart(shownPages[0]) : place);
   };
   const onPlayAyah = (ref: Ref) => {
     if (!reciter) return setSheet("reciter");
@@ -219,7 +266,8 @@ export function ReadView() {
             </IconButton>
           )}
           {surah && (
-            <div class="min-w-0 flex-1">
+            // The title keeps at least 12rem; in a narrow reader the tools wrap below it.
+            <div class="min-w-0 flex-[1_1_12rem]">
               <h2 class="flex flex-wrap items-baseline gap-x-2 text-lg">
                 <span class="font-semibold">
                   {num(surah.n)}. {surah.name_translit}
@@ -251,9 +299,17 @@ export function ReadView() {
         </header>
       )}
 
-      <div ref={listRef} class="min-h-0 flex-1 overflow-y-auto">
+      <div ref={listRef} onScroll={onListScroll} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
-          <PagePlace place={place} />
+          <MushafReader
+            mushaf={mushaf}
+            controlsHost={controlsHost}
+            onPlayFrom={(page) => onPlayAyah(pageStart(page))}
+            onPlayAyah={(ref) => {
+              if (reciter) setPlace(ref);
+              onPlayAyah(ref);
+            }}
+          />
         ) : (
           <div class="mx-auto flex max-w-3xl flex-col gap-4 px-3 py-6 sm:px-6">
             {prefs.tajweed && <TajweedLegend />}
@@ -310,6 +366,9 @@ export function ReadView() {
         )}
       </div>
 
+      {mushafView && layout.mode !== "bar" && !fullscreen && (
+        <div ref={setControlsHost} class="flex min-h-14 shrink-0 items-center justify-center bg-black px-3 py-2" />
+      )}
       {fullscreen && <ExitButton label={t.reader.exitFullscreen} onExit={() => onFullscreen(false)} />}
 
       <Sheet open={sheet === "reciter"} title={t.reader.needReciterTitle} onClose={() => setSheet("none")}>
@@ -342,29 +401,6 @@ export function ReadView() {
       />
       <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>
-  );
-}
-
-/** The page view's place until the mushaf pages are drawn here. */
-function PagePlace({ place }: { place: Ref }) {
-  const { t, num } = useLanguage();
-  const { surahs } = useFrame();
-  const surah = surahs.find((s) => s.n === place.surah);
-  return (
-    <div class="flex h-full flex-col items-center justify-center gap-2 p-6 text-center">
-      {surah && (
-        <p class="font-[Amiri,serif] text-4xl leading-relaxed" lang="ar" dir="rtl">
-          {surah.name_ar}
-        </p>
-      )}
-      <p class="text-lg font-medium">
-        {surah ? `${surah.name_translit} · ` : ""}
-        {place.surah}:{Math.min(place.ayah, ayatIn(place.surah))}
-      </p>
-      <p class="text-sm text-muted">
-        {t.reader.juz} {num(juzOf(place.surah, place.ayah))} · {t.reader.page} {num(pageOf(place.surah, place.ayah))}
-      </p>
-    </div>
   );
 }
 

@@ -1,0 +1,66 @@
+// Long press on a word of a page: holding the main button (or a finger) still
+// on a word for half a second opens that word's ayah. Moving away, lifting or
+// a cancelled pointer stops it. The context menu stays closed on words.
+
+export const HOLD_MS = 500;
+/** How far the pointer may drift (straight-line distance) before the press is dropped. */
+export const SLOP_PX = 10;
+
+/** The global ayah number a press target belongs to, or null. */
+export function ayahOfTarget(target: EventTarget | null): number | null {
+  const el = target && typeof (target as Element).closest === "function" ? (target as Element).closest("[data-ayah]") : null;
+  if (!el) return null;
+  const raw = el.getAttribute("data-ayah") ?? "";
+  if (!/^\d+$/.test(raw)) return null;
+  const n = Number(raw);
+  return n >= 1 ? n : null;
+}
+
+/** Attaches the long press to `root`; the returned function detaches it. */
+export function longPress(root: HTMLElement, onPress: (ayah: number) => void, holdMs = HOLD_MS): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let x = 0;
+  let y = 0;
+  const stop = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+  const down = (e: PointerEvent) => {
+    stop();
+    if (!e.isPrimary || e.button !== 0) return;
+    const ayah = ayahOfTarget(e.target);
+    if (ayah === null) return;
+    x = e.clientX;
+    y = e.clientY;
+    timer = setTimeout(() => {
+      timer = null;
+      try {
+        navigator.vibrate?.(15);
+      } catch {
+        // No vibration here.
+      }
+      onPress(ayah);
+    }, holdMs);
+  };
+  const move = (e: PointerEvent) => {
+    if (timer !== null && Math.hypot(e.clientX - x, e.clientY - y) > SLOP_PX) stop();
+  };
+  const menu = (e: Event) => {
+    if (ayahOfTarget(e.target) !== null) e.preventDefault();
+  };
+  root.addEventListener("pointerdown", down);
+  root.addEventListener("pointermove", move);
+  root.addEventListener("pointerup", stop);
+  root.addEventListener("pointercancel", stop);
+  root.addEventListener("pointerleave", stop);
+  root.addEventListener("contextmenu", menu);
+  return () => {
+    stop();
+    root.removeEventListener("pointerdown", down);
+    root.removeEventListener("pointermove", move);
+    root.removeEventListener("pointerup", stop);
+    root.removeEventListener("pointercancel", stop);
+    root.removeEventListener("pointerleave", stop);
+    root.removeEventListener("contextmenu", menu);
+  };
+}
