@@ -16,8 +16,10 @@ export interface BarProps {
 
 export function Bar({ screen, onScreen, home, onHome, labels, hostRef }: BarProps) {
   const { t } = useLanguage();
+  // With labels the context row stacks the screen's name, an icon and a label: 4.5rem
+  // holds all three without clipping the labels.
   return (
-    <nav aria-label={t.nav.main} class={`shrink-0 border-t border-line bg-surface px-2 ${labels ? "h-16" : "h-14"}`}>
+    <nav aria-label={t.nav.main} class={`shrink-0 border-t border-line bg-surface px-2 ${labels ? "h-[4.5rem]" : "h-14"}`}>
       {home ? (
         <ul class="flex h-full items-stretch">
           {SCREENS.map((id) => {

@@ -51,7 +51,7 @@ export function Sheet({ open, title, onClose, children }: SheetProps) {
       onClick={(e) => {
         if (e.target === e.currentTarget) onClose();
       }}
-      class="m-auto max-h-[85vh] w-[calc(100%-2rem)] max-w-[28rem] overflow-hidden rounded-2xl border border-line bg-surface p-0 text-ink shadow-xl backdrop:bg-black/40"
+      class="m-auto max-h-[85vh] outline-none w-[calc(100%-2rem)] max-w-[28rem] overflow-hidden rounded-2xl border border-line bg-surface p-0 text-ink shadow-xl backdrop:bg-black/40"
     >
       {open && (
         <div class="flex max-h-[85vh] flex-col">

@@ -85,13 +85,13 @@ export function Toolbar({ label, tools }: { label: string; tools: Tool[] }) {
           class="flex min-w-0 flex-1 flex-col items-center justify-center gap-0.5 rounded-lg px-1 text-ink hover:bg-sunken disabled:opacity-50"
         >
           <span
-            class={`inline-flex size-9 items-center justify-center rounded-full ${
+            class={`inline-flex size-8 shrink-0 items-center justify-center rounded-full ${
               tool.primary ? "bg-action text-on-action" : tool.active ? "bg-action-soft text-action" : ""
             }`}
           >
             <ToolIcon tool={tool} />
           </span>
-          {labels && <span class="max-w-full truncate text-xs">{tool.short ?? tool.label}</span>}
+          {labels && <span class="max-w-full truncate text-[0.6875rem] leading-tight">{tool.short ?? tool.label}</span>}
         </button>
       ))}
     </div>,
