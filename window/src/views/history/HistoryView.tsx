@@ -19,7 +19,7 @@ type Tab = "bookmarks" | "favorites";
 type SheetKind = "sort" | "clear" | null;
 
 export function HistoryView() {
-  const { t, num, date } = useLanguage();
+  const { t, num, date, locale } = useLanguage();
   const { surahs, bookmarks, refreshBookmarks, place, onOpen } = useFrame();
   const [tab, setTab] = useState<Tab>("bookmarks");
   const [order, setOrder] = useState<SortOrder>("newest");
@@ -36,12 +36,17 @@ export function HistoryView() {
     }
   }, []);
 
+  useEffect(
+    () => () => {
+      alive.current = false;
+    },
+    [],
+  );
+
+  // The favourites carry their translation, so a change of language reloads them.
   useEffect(() => {
     void loadFavorites();
-    return () => {
-      alive.current = false;
-    };
-  }, [loadFavorites]);
+  }, [loadFavorites, locale]);
 
   const sortedBookmarks = useMemo(() => sortEntries(bookmarks, order), [bookmarks, order]);
   const sortedFavorites = useMemo(() => sortEntries(favorites, order), [favorites, order]);
@@ -91,7 +96,12 @@ export function HistoryView() {
       label: t.history.favorites,
       icon: <Star size={20} aria-hidden="true" />,
       active: tab === "favorites",
-      onClick: () => setTab("favorites"),
+      // Stars change in the reader too (beside this view in two panes), so the
+      // list is read again whenever the tab is chosen.
+      onClick: () => {
+        setTab("favorites");
+        void loadFavorites();
+      },
     },
     {
       id: "sort",
@@ -121,6 +131,10 @@ export function HistoryView() {
         </div>
         <Toolbar label={t.history.title} tools={tools} />
       </header>
+      {/* The current list's size, read out when it changes (a removal, a clear-all, another tab). */}
+      <p class="sr-only" role="status" aria-live="polite">
+        {`${tab === "bookmarks" ? t.history.bookmarks : t.history.favorites}: ${num(current.length)}`}
+      </p>
 
       {tab === "bookmarks" ? (
         <>
@@ -143,9 +157,8 @@ export function HistoryView() {
           </button>
 
           <h2 class="text-sm font-semibold text-muted">{t.history.bookmarks}</h2>
-          {/* Announced when the list empties (after a clear-all, say). */}
           <div>
-            <div aria-live="polite">{bookmarks.length === 0 && <p class="text-muted">{t.bookmarks.empty}</p>}</div>
+            {bookmarks.length === 0 && <p class="text-muted">{t.bookmarks.empty}</p>}
             {bookmarks.length > 0 && (
               <ul class="flex flex-col gap-2" aria-label={t.history.bookmarks}>
                 {sortedBookmarks.map((row) => (
@@ -171,25 +184,27 @@ export function HistoryView() {
         </>
       ) : (
         <div>
-          <div aria-live="polite">{favorites.length === 0 && <p class="text-muted">{t.starred.empty}</p>}</div>
+          {favorites.length === 0 && <p class="text-muted">{t.starred.empty}</p>}
           {favorites.length > 0 && (
             <ul class="flex flex-col gap-2" aria-label={t.history.favorites}>
               {sortedFavorites.map((row) => {
                 const translation = stripTranslationNumber(row.translation ?? "", row.ayah);
                 return (
-                  <li key={`${row.surah}:${row.ayah}`} class="flex items-start gap-2 rounded-xl border border-line bg-surface pe-2">
+                  // The remove button sits in the card's top corner, beside the
+                  // reference line, so the texts have the card's whole width.
+                  <li key={`${row.surah}:${row.ayah}`} class="relative rounded-xl border border-line bg-surface">
                     <button
                       type="button"
                       onClick={() => open(row)}
-                      class="flex min-w-0 flex-1 flex-col gap-2 rounded-xl p-4 text-start hover:bg-sunken"
+                      class="flex w-full flex-col gap-2 rounded-xl p-4 text-start hover:bg-sunken"
                     >
-                      <span class="text-sm font-medium text-action">
+                      <span class="flex min-h-8 items-center pe-10 text-sm font-medium text-action">
                         {surahName(surahs, row.surah)} {ref(row.surah, row.ayah)}
                       </span>
                       <ArabicLine text={shownArabic(row.surah, row.ayah, row.arabic ?? "")} />
                       {translation && <span class="block text-[0.95rem] leading-relaxed">{translation}</span>}
                     </button>
-                    <span class="pt-2">
+                    <span class="absolute end-2 top-2">
                       <IconButton label={t.starred.remove} onClick={() => void removeFavorite(row)}>
                         <Trash2 size={18} aria-hidden="true" />
                       </IconButton>

@@ -11,11 +11,17 @@ export interface Entry {
 
 /**
  * Sorts a copy. Times are compared as text, which orders the stored RFC 3339
- * stamps by time; newest is exactly oldest reversed.
+ * stamps by time; newest is exactly oldest reversed. The stamps only count
+ * whole seconds, so two entries made in the same second tie: the core lists
+ * both lists newest first, so a tie keeps that order for newest and its
+ * reverse for oldest.
  */
 export function sortEntries<T extends Entry>(list: readonly T[], order: SortOrder): T[] {
   if (order === "mushaf") return [...list].sort((a, b) => a.surah - b.surah || a.ayah - b.ayah);
-  const oldest = [...list].sort((a, b) => (a.created_at < b.created_at ? -1 : a.created_at > b.created_at ? 1 : 0));
+  const oldest = list
+    .map((entry, at) => ({ entry, at }))
+    .sort((a, b) => (a.entry.created_at < b.entry.created_at ? -1 : a.entry.created_at > b.entry.created_at ? 1 : b.at - a.at))
+    .map(({ entry }) => entry);
   return order === "oldest" ? oldest : oldest.reverse();
 }
 

@@ -1,8 +1,25 @@
 // An ayah's Arabic text in a list: right to left in the reader's chosen face,
 // smaller than in the reader. The inline style wins over the reader's `ar`
-// sizes, which are meant for the reading column.
+// sizes, which are meant for the reading column, and over its justification:
+// the web view paints justified Arabic lines shifted towards the start, past
+// the edge of a narrow card, so list lines are aligned to the start instead.
 import { usePrefs } from "../../prefs/context";
 import { FONT_FAMILIES } from "../../prefs/prefs";
+
+// A space followed by a combining mark: the text's stand-alone pause marks
+// (ۖ ۗ ۚ ...) sit on the space after the word they follow.
+const SPACE_BEFORE_MARK = / (?=\p{M})/gu;
+
+/**
+ * The text as drawn. Line breaking allows a break between a space and a
+ * stand-alone mark, and the web view then draws the mark alone at the start of
+ * the next line, outside the text's box. A no-break space in its place keeps
+ * the mark with the word before it and looks the same. (Wrapping those groups
+ * in no-wrap elements instead makes the web view lose the space before them.)
+ */
+export function keepMarks(text: string): string {
+  return text.replace(SPACE_BEFORE_MARK, "\u00a0");
+}
 
 export function ArabicLine({ text }: { text: string }) {
   const { prefs } = usePrefs();
@@ -14,11 +31,13 @@ export function ArabicLine({ text }: { text: string }) {
       style={{
         fontFamily: `"${FONT_FAMILIES[prefs.font]}", Kitab, serif`,
         fontSize: "1.25rem",
+        textAlign: "start",
+        textAlignLast: "auto",
         lineHeight: 1.9,
         fontWeight: prefs.bold ? 700 : 400,
       }}
     >
-      {text}
+      {keepMarks(text)}
     </span>
   );
 }

@@ -185,7 +185,7 @@ export function SearchView() {
             dir="auto"
             autoComplete="off"
             spellcheck={false}
-            class="min-h-10 w-full min-w-0 rounded-lg border border-line-strong bg-surface px-10 text-ink placeholder:text-muted focus:border-action focus:outline-none [&::-webkit-search-cancel-button]:appearance-none"
+            class="min-h-10 w-full min-w-0 rounded-lg border border-line-strong bg-surface px-10 text-ink placeholder:text-muted focus:border-action focus:outline-none [&::-webkit-search-cancel-button]:hidden"
           />
         </label>
         <Button type="submit" tone="primary">

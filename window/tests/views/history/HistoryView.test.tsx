@@ -209,6 +209,21 @@ describe("favourites tab", () => {
     expect(rowLabels("Bookmark")).toHaveLength(3);
   });
 
+  it("reads the favourites again when their tab is chosen, and tells the list's size politely", async () => {
+    // Starred in the reader beside after the view appeared.
+    let list: typeof favorites = [];
+    mountView(<HistoryView />, { starred: () => ({ ok: list }) }, frameState({ bookmarks }));
+    await settle();
+    const status = screen.getByRole("status");
+    expect(status.getAttribute("aria-live")).toBe("polite");
+    expect(status.textContent).toBe("Bookmark: 3");
+    list = [favorites[1]];
+    fireEvent.click(tool("Favourites"));
+    await settle();
+    expect(rowLabels("Favourites")).toEqual(["Surah-1 1:2"]);
+    expect(status.textContent).toBe("Favourites: 1");
+  });
+
   it("a failing starred list leaves the favourites empty", async () => {
     mountView(<HistoryView />, { starred: () => ({ err: { code: "database", detail: "x" } }) });
     await settle();

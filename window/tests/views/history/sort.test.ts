@@ -17,6 +17,19 @@ describe("sortEntries", () => {
     expect(refs(sortEntries(rows, order))).toEqual(expected);
   });
 
+  // As the core lists them: newest first, the first two made in the same second.
+  const sameSecond = [
+    { surah: 3, ayah: 1, created_at: "2026-04-01T10:00:07+07:00" },
+    { surah: 1, ayah: 5, created_at: "2026-04-01T10:00:07+07:00" },
+    { surah: 9, ayah: 2, created_at: "2026-04-01T10:00:06+07:00" },
+  ];
+  it.each([
+    ["newest", ["3:1", "1:5", "9:2"]],
+    ["oldest", ["9:2", "1:5", "3:1"]],
+  ] as const)("%s keeps the core's order of entries made in the same second", (order, expected) => {
+    expect(refs(sortEntries(sameSecond, order))).toEqual(expected);
+  });
+
   it("puts 2:255 before 18:10 in mushaf order whatever their dates, and leaves the input alone", () => {
     const two = [rows[1], rows[0]].map((r, i) => ({ ...r, created_at: i === 0 ? "2026-12-01" : "2020-01-01" }));
     expect(refs(sortEntries(two, "mushaf"))).toEqual(["2:255", "18:10"]);

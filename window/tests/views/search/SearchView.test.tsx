@@ -201,7 +201,8 @@ describe("results", () => {
     expect(screen.getByText("Spelling adjusted: prase → praise")).toBeTruthy();
     const arabic = document.querySelector('[lang="ar"]') as HTMLElement;
     expect(arabic.getAttribute("dir")).toBe("rtl");
-    expect(arabic.textContent).toBe(shippedText(18, 1).split(" ").slice(4).join(" "));
+    // The ayah ends with a stand-alone mark, kept with its word by a no-break space.
+    expect(arabic.textContent).toBe(shippedText(18, 1).split(" ").slice(4).join(" ").replace(/ (?=\p{M})/gu, "\u00a0"));
     const first = screen.getByRole("button", { name: /Surah-18 18:1/ });
     expect(first.textContent).toContain("All praise <b>is</b> due");
     expect(first.querySelector("b")).toBeNull();
