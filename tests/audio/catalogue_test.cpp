@@ -44,29 +44,6 @@ Timing timing_for(std::uint16_t read, std::set<std::uint16_t> untimed = {}) {
   return timing;
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ReciterCatalogue, ShapeOfTheThirtyEntries) {
   const auto catalogue = reciter_catalogue();
   ASSERT_EQ(catalogue.size(), 30u);
@@ -148,7 +125,7 @@ TEST(ReciterCatalogue, FileNamesAddressesAndVersions) {
   EXPECT_EQ(reciter_dir("/data/audio", "husary-64"), fs::path("/data/audio/husary-64"));
   EXPECT_EQ(recitation_source_id("husary-64"), "audio-husary-64");
 
-  ScopedEnv debug("QURAN_DEBUG", nullptr);
+  testing::ScopedEnv debug("QURAN_DEBUG", nullptr);
   const Reciter& ayah = *find_reciter("alafasy-128");
   EXPECT_EQ(ayah_url(ayah, 262), "https://cdn.islamic.network/quran/audio/128/ar.alafasy/262.mp3");
   EXPECT_EQ(recitation_source_url(ayah), "https://cdn.islamic.network/quran/audio/128/ar.alafasy/");
@@ -161,16 +138,16 @@ TEST(ReciterCatalogue, FileNamesAddressesAndVersions) {
 }
 
 TEST(ReciterCatalogue, BaseAddressesFollowOverridesOnlyWhileDebugging) {
-  ScopedEnv ayah("QURAN_AYAH_BASE_URL", "http://127.0.0.1:8123/ayah/");
-  ScopedEnv surah("QURAN_SURAH_BASE_URL", "http://127.0.0.1:8123/surah");
-  ScopedEnv timing("QURAN_TIMING_URL", "http://127.0.0.1:8123/timing");
+  testing::ScopedEnv ayah("QURAN_AYAH_BASE_URL", "http://127.0.0.1:8123/ayah/");
+  testing::ScopedEnv surah("QURAN_SURAH_BASE_URL", "http://127.0.0.1:8123/surah");
+  testing::ScopedEnv timing("QURAN_TIMING_URL", "http://127.0.0.1:8123/timing");
   {
-    ScopedEnv debug("QURAN_DEBUG", nullptr);
+    testing::ScopedEnv debug("QURAN_DEBUG", nullptr);
     EXPECT_EQ(per_ayah_base_url(), kPerAyahBaseUrl);
     EXPECT_EQ(per_surah_base_url(), kPerSurahBaseUrl);
     EXPECT_EQ(timing_service_url(), kTimingServiceUrl);
   }
-  ScopedEnv debug("QURAN_DEBUG", "");
+  testing::ScopedEnv debug("QURAN_DEBUG", "");
   EXPECT_EQ(ayah_url(*find_reciter("husary-64"), 1),
             "http://127.0.0.1:8123/ayah/64/ar.husary/1.mp3");
   EXPECT_EQ(surah_url(*find_reciter("ghamdi-surah"), 114),

@@ -17,28 +17,6 @@
 namespace lumara {
 namespace {
 
-// Sets an environment variable for the test's duration.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 struct Headless {
   testing::ScratchDir dir;
   TaskPool pool{2};
@@ -46,8 +24,8 @@ struct Headless {
   States states;
 
   explicit Headless(const std::filesystem::path& resources)
-      : resources_env("LUMARA_RESOURCES", resources.string()),
-        data_env("XDG_DATA_HOME", (dir.path() / "data").string()) {
+      : resources_env("LUMARA_RESOURCES", resources.c_str()),
+        data_env("XDG_DATA_HOME", (dir.path() / "data").c_str()) {
     auto paths = resolve_app_paths();
     if (!paths) throw std::runtime_error(paths.error().detail());
     std::filesystem::create_directories(paths->db_path.parent_path());
@@ -60,8 +38,8 @@ struct Headless {
     states.pool = &pool;
   }
 
-  ScopedEnv resources_env;
-  ScopedEnv data_env;
+  testing::ScopedEnv resources_env;
+  testing::ScopedEnv data_env;
 };
 
 TEST(SearchMode, SetsUpThenPrintsTheResultIndented) {
