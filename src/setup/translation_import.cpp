@@ -1,7 +1,6 @@
 #include "setup/translation_import.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -10,8 +9,8 @@
 
 #include "setup/stem.h"
 #include "text/page_map.h"
-#include "util/utf8.h"
 #include "util/sha256.h"
+#include "util/utf8.h"
 #include "util/zip.h"
 
 namespace lumara {
@@ -398,42 +397,41 @@ Result<void> import_translation(DbState& db, const AppPaths& paths, std::string_
 namespace {
 
 // The digest of a translation's snapshot, or nothing when it cannot be read. Reading
-// means inflating and checking a whole snapshot, and status asks often (while audio
-// downloads, after every file), so the answer is kept for as long as the archive keeps
-// its size and modification time.
-std::optional<std::string> snapshot_digest(const AppPaths& paths, const TranslationSource& source) {
-  struct Entry {
-    std::filesystem::path archive;
-    std::string_view key;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-    std::optional<std::string> digest;
-  };
-  static std::mutex mutex;
-  static std::vector<Entry> cache;
-
+// means inflating and checking a whole snapshot (over 100 ms), and status asks at every
+// start and often after (while audio downloads, after every file), so the answer is kept
+// in `meta` for as long as the archive keeps its size and modification time. The kept
+// value is "<size>:<modified>:<digest>", with an empty digest for an unreadable snapshot.
+Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPaths& paths,
+                                                   const TranslationSource& source) {
   const auto archive = paths.bundle_dir / bundle_source(source.source_id).file;
   std::error_code error;
   const auto size = std::filesystem::file_size(archive, error);
   const auto modified =
       error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(archive, error);
-  if (error) return std::nullopt;
-  {
-    std::lock_guard lock(mutex);
-    for (const auto& entry : cache) {
-      if (entry.archive == archive && entry.key == source.key && entry.size == size &&
-          entry.modified == modified)
-        return entry.digest;
+  if (error) return std::optional<std::string>{};
+  const std::string stamp =
+      std::to_string(size) + ":" + std::to_string(modified.time_since_epoch().count()) + ":";
+  const std::string key = "snapshot_digest:" + std::string(source.key);
+
+  auto stmt = db.prepare(kMetaGet);
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind_all(key); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (*row) {
+    auto kept = stmt->text_or_null(0);
+    if (!kept) return fail(kept.error());
+    if (kept->has_value() && (*kept)->starts_with(stamp)) {
+      std::string digest = (*kept)->substr(stamp.size());
+      if (digest.empty()) return std::optional<std::string>{};
+      return std::optional<std::string>{std::move(digest)};
     }
   }
+
   auto snapshot = read_snapshot(paths, source);
   std::optional<std::string> digest;
   if (snapshot) digest = std::move(snapshot->sha256);
-  std::lock_guard lock(mutex);
-  std::erase_if(cache, [&](const Entry& entry) {
-    return entry.archive == archive && entry.key == source.key;
-  });
-  cache.push_back({archive, source.key, size, modified, digest});
+  if (auto kept = put_meta(db, key, stamp + digest.value_or("")); !kept) return fail(kept.error());
   return digest;
 }
 
@@ -444,10 +442,11 @@ Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::strin
   auto stored = stored_digest(db, source.source_id);
   if (!stored) return fail(stored.error());
   if (!stored->has_value()) return false;
-  const auto digest = snapshot_digest(paths, source);
-  if (!digest) return false;
-  if (**stored != *digest) return true;
-  auto current = stem_index_current(db, source.key, *digest);
+  auto digest = snapshot_digest(db, paths, source);
+  if (!digest) return fail(digest.error());
+  if (!digest->has_value()) return false;
+  if (**stored != **digest) return true;
+  auto current = stem_index_current(db, source.key, **digest);
   if (!current) return fail(current.error());
   return !*current;
 }

@@ -17,8 +17,8 @@
 
 #include "core/db.h"
 #include "core/paths.h"
-#include "core/translation_sources.h"
 #include "core/sources.h"
+#include "core/translation_sources.h"
 
 namespace lumara {
 
@@ -76,7 +76,8 @@ Result<void> import_translation(DbState& db, const AppPaths& paths, std::string_
 // For status: true when a digest is stored for the language's translation, its snapshot
 // can be read, and either the digests differ or the stem index is not current. False
 // when nothing is stored or the snapshot cannot be read. The snapshot's digest is read
-// once per archive file (same size and modification time), not on every call.
+// once per archive file (same size and modification time) and kept in `meta`, so later
+// calls, in this run or the next, do not read the archive again.
 Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale);
 
 }  // namespace lumara

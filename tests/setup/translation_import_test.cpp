@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <chrono>
 
 #include <fstream>
 #include <functional>
@@ -571,6 +572,42 @@ TEST(TranslationStale, FollowsTheStoredDigestAndTheStemIndex) {
   EXPECT_FALSE(stale("en"));
   std::filesystem::remove(bundle.dir / "translations.zip");
   EXPECT_FALSE(stale("en"));
+}
+
+TEST(TranslationStale, KeepsTheSnapshotDigestUntilTheArchiveChanges) {
+  CustomBundle bundle;
+  const Json snapshot = shipped_snapshot("english_saheeh");
+  bundle.put_snapshot(snapshot);
+  DbState& db = *bundle.store.db;
+  const auto stale = [&] {
+    auto conn = db.lock();
+    auto result = translation_stale(**conn, bundle.store.paths, "en");
+    if (!result) throw std::runtime_error(result.error().detail());
+    return *result;
+  };
+  ASSERT_TRUE(import_translation(db, bundle.store.paths, "en", {}));
+  EXPECT_FALSE(stale());
+  const std::string digest = snapshot["sha256"].get<std::string>();
+  const auto kept = meta(db, "snapshot_digest:english_saheeh");
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->ends_with(":" + digest)) << *kept;
+
+  // The kept answer is used while the archive is unchanged: a wrong one shows through.
+  {
+    auto conn = db.lock();
+    ASSERT_TRUE(
+        (*conn)->exec("UPDATE meta SET value = substr(value, 1, length(value) - 64) || "
+                      "'ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff' "
+                      "WHERE key = 'snapshot_digest:english_saheeh'"));
+  }
+  EXPECT_TRUE(stale());
+
+  // A touched archive is read again.
+  const auto archive = bundle.dir / "translations.zip";
+  std::filesystem::last_write_time(
+      archive, std::filesystem::last_write_time(archive) + std::chrono::seconds(1));
+  EXPECT_FALSE(stale());
+  EXPECT_EQ(meta(db, "snapshot_digest:english_saheeh")->substr(kept->size() - 64), digest);
 }
 
 TEST(ParseSnapshot, DigestIsTheCompactAyatArray) {
