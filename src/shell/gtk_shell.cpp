@@ -105,6 +105,15 @@ std::optional<Json> message_json(JSCValue* value) {
   return json;
 }
 
+// A GPU that WebKit can render with shows as a DRM render node.
+bool has_render_node() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 void log_error(const std::string& what, const GError* error) {
   std::cerr << what << ": " << (error != nullptr ? error->message : "unknown error") << '\n';
 }
@@ -314,6 +323,14 @@ void GtkShell::Impl::build_context() {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Without a GPU, WebKit's GL path runs on Mesa's software rasteriser, which paints
+  // this document far slower than WebKit's own CPU painter: under it a mushaf page
+  // turn took twice as long and start-up some 150 ms more. Compositing is left to
+  // WebKit where a GPU's render node exists.
+  if (!has_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 }
 
 WebKitWebView* GtkShell::Impl::make_view(bool automated) {

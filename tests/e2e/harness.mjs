@@ -3,7 +3,7 @@
 // with a stand-in "system browser" that records what it was asked to open, and its
 // own capture folder.
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -185,8 +185,12 @@ export async function startLumara(home, { args = [], debug = true } = {}) {
     await new Promise((ok) => (child.exitCode !== null ? ok() : child.once("exit", ok)));
     await reapProgram(home);
   };
+  if (debug) captureFolders.set(driver, home.shots);
   return { driver, stop, output };
 }
+
+// The program's own capture folder of each session started with diagnostics on.
+const captureFolders = new WeakMap();
 
 // The processes of this run: the program and its web processes, which all carry the
 // run's own data folder in their environment.
@@ -258,7 +262,20 @@ export async function screenshot(driver, name) {
     "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));",
   );
   const file = join(outDir, `${name}.png`);
-  writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64"));
+  // The program's own capture (debug_shot) where diagnostics are on: without
+  // compositing (no GPU), the driver's screenshot of a page that is not changing
+  // waits for a repaint that never comes.
+  const folder = captureFolders.get(driver);
+  if (folder && /^[\w-]+$/.test(name)) {
+    const failure = await driver.executeAsyncScript(
+      "const [name, done] = arguments; window.__shot(name).then(() => done(null), (e) => done(String(e && e.detail ? e.detail : e)));",
+      name,
+    );
+    if (failure) throw new Error(`capture ${name}: ${failure}`);
+    copyFileSync(join(folder, `${name}.png`), file);
+  } else {
+    writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64"));
+  }
   return file;
 }
 
