@@ -1,17 +1,23 @@
 // Drawing a long surah in the real window: from choosing surah 2 in the go-to sheet
-// (a double click on it in the list) to its 286 ayat drawn with tajweed colours.
-// Repeated after going back to surah 1 each time; prints the median, the fastest and
-// the slowest, and the share of the `ayat` command itself.
+// (a double click on it in the list) to its place drawn with tajweed colours, and on
+// to all 286 cards drawn (the reader draws the cards at the place first and the rest
+// in steps after it). Repeated after going back to surah 1 each time; prints the
+// median, the fastest and the slowest, the longest frame while the rest is drawn,
+// and the share of the `ayat` command itself.
 //
 // How it is measured, all in the page and on the page's own clock (WebKit rounds it
 // to whole milliseconds), so the driver's own delays do not count:
 //  - Start: a capturing "dblclick" listener on the window notes performance.now()
 //    before the sheet's own handler runs.
-//  - End: the reader's user-timing mark "ayat-drawn:2:286:tajweed", set in an effect
-//    once the list is drawn (effects run after the frame that drew it). As a check
-//    that does not depend on the reader's mark, a MutationObserver notes when the
-//    286th card is in the document and then waits for the next frame and a task, the
-//    same way; both figures are printed.
+//  - The place drawn: the reader's user-timing mark "ayat-drawn:2:286:tajweed", set
+//    in an effect once the loaded list is drawn at its place (effects run after the
+//    frame that drew it). As a check that does not depend on the reader's marks, a
+//    MutationObserver notes when the place's card (ayah 1) is in the document with
+//    its colours and then waits for the next frame and a task, the same way.
+//  - All cards drawn: the mark "ayat-complete:2:286:tajweed", and the observer for
+//    the 286th card.
+//  - The longest frame: the largest gap between animation frames from the choice to
+//    the last card, which is how long input may wait while the rest is drawn.
 //  - The command alone: `ayat` for surah 2, 1–286 with tajweed, called from the page
 //    and timed there (bridge, core and the reply's JSON).
 //
@@ -33,29 +39,50 @@ const summary = (values) =>
   `median ${median(values).toFixed(0)} ms, fastest ${Math.min(...values).toFixed(0)} ms, slowest ${Math.max(...values).toFixed(0)} ms`;
 
 const MARK = "ayat-drawn:2:286:tajweed";
+const COMPLETE = "ayat-complete:2:286:tajweed";
 const BACK = "ayat-drawn:1:7:tajweed";
 
-// Clears the marks, arms the listener and the observer for one choice.
+// Clears the marks, arms the listener, the observer and the frame clock for one choice.
 const ARM = `
-  performance.clearMarks(arguments[0]);
-  window.__bench = { chosen: null, observed: null };
+  for (const name of arguments) performance.clearMarks(name);
+  window.__bench = { chosen: null, first: null, all: null, longest: 0 };
   if (!window.__benchListening) {
     window.__benchListening = true;
-    window.addEventListener("dblclick", () => { if (window.__bench.chosen === null) window.__bench.chosen = performance.now(); }, true);
+    window.addEventListener("dblclick", () => {
+      const b = window.__bench;
+      if (b.chosen !== null) return;
+      b.chosen = performance.now();
+      let last = b.chosen;
+      const frame = (now) => {
+        b.longest = Math.max(b.longest, now - last);
+        last = now;
+        if (b.all === null) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }, true);
   }
+  const coloured = (id) => document.getElementById(id)?.querySelector("[data-tajweed-group]");
+  const settled = (key) => requestAnimationFrame(() => setTimeout(() => { window.__bench[key] = performance.now(); }));
   const observer = new MutationObserver(() => {
-    const last = document.getElementById("ayat-286");
-    if (!last || !last.querySelector("[data-tajweed-group]")) return;
-    observer.disconnect();
-    requestAnimationFrame(() => setTimeout(() => { window.__bench.observed = performance.now(); }));
+    if (window.__bench.first === null && window.__bench.firstSeen !== true && coloured("ayat-1")) {
+      window.__bench.firstSeen = true;
+      settled("first");
+    }
+    if (coloured("ayat-286")) {
+      observer.disconnect();
+      settled("all");
+    }
   });
   observer.observe(document.body, { childList: true, subtree: true });`;
 
 const RESULT = `
-  const mark = performance.getEntriesByName(arguments[0], "mark")[0];
+  const [markName, completeName] = arguments;
+  const mark = performance.getEntriesByName(markName, "mark")[0];
+  const complete = performance.getEntriesByName(completeName, "mark")[0];
   const b = window.__bench;
-  if (!mark || b.chosen === null || b.observed === null) return null;
-  return { mark: mark.startTime - b.chosen, observed: b.observed - b.chosen,
+  if (!mark || !complete || b.chosen === null || b.first === null || b.all === null) return null;
+  return { mark: mark.startTime - b.chosen, first: b.first - b.chosen,
+           complete: complete.startTime - b.chosen, all: b.all - b.chosen, longest: b.longest,
            cards: document.querySelectorAll('li[id^="ayat-"]').length,
            spans: document.querySelectorAll('li [data-tajweed-group]').length };`;
 
@@ -74,8 +101,7 @@ try {
   );
   await driver.executeScript('window.__set("tajweed", "on")');
 
-  const marks = [];
-  const observed = [];
+  const runs = [];
   let drawn = null;
   for (let i = 0; i < RUNS + 1; i++) {
     await driver.executeScript("performance.clearMarks(arguments[0]); window.__place(1, 1)", BACK);
@@ -96,9 +122,9 @@ try {
       async () => (await driver.findElements(By.css('dialog[open] [role="option"]'))).length === 1,
       10000,
     );
-    await driver.executeScript(ARM, MARK);
+    await driver.executeScript(ARM, MARK, COMPLETE);
     await driver.actions().doubleClick(option).perform();
-    const result = await driver.wait(async () => driver.executeScript(RESULT, MARK), 30000, "surah 2 was not drawn");
+    const result = await driver.wait(async () => driver.executeScript(RESULT, MARK, COMPLETE), 30000, "surah 2 was not drawn");
     if (result.cards !== 286 || result.spans === 0) throw new Error(`unexpected list: ${JSON.stringify(result)}`);
     drawn = result;
     // The first choice loads the code paths and fonts; it is not counted.
@@ -106,9 +132,11 @@ try {
       console.log(`warm-up: ${result.mark.toFixed(0)} ms (not counted)`);
       continue;
     }
-    marks.push(result.mark);
-    observed.push(result.observed);
-    console.log(`run ${String(i).padStart(2)}: ${result.mark.toFixed(0)} ms (observer: ${result.observed.toFixed(0)} ms)`);
+    runs.push(result);
+    console.log(
+      `run ${String(i).padStart(2)}: place ${result.mark.toFixed(0)} ms (observer ${result.first.toFixed(0)}), ` +
+        `all cards ${result.complete.toFixed(0)} ms (observer ${result.all.toFixed(0)}), longest frame ${result.longest.toFixed(0)} ms`,
+    );
   }
 
   // The command alone, from the page.
@@ -127,11 +155,15 @@ try {
     })().then(done, (e) => done({ error: String(e) }));`);
   if (command.error) throw new Error(command.error);
 
-  console.log(`\nchoosing surah 2 → its 286 ayat drawn with tajweed (${drawn.spans} coloured stretches), ${RUNS} runs (${binary}):`);
-  console.log(`  by the reader's mark:   ${summary(marks)}`);
-  console.log(`  by the page's observer: ${summary(observed)}`);
+  const of = (key) => runs.map((r) => r[key]);
+  console.log(`\nchoosing surah 2 → drawn with tajweed (${drawn.spans} coloured stretches in all), ${RUNS} runs (${binary}):`);
+  console.log(`  its place drawn, by the reader's mark:   ${summary(of("mark"))}`);
+  console.log(`  its place drawn, by the page's observer: ${summary(of("first"))}`);
+  console.log(`  all 286 cards drawn, by the mark:        ${summary(of("complete"))}`);
+  console.log(`  all 286 cards drawn, by the observer:    ${summary(of("all"))}`);
+  console.log(`  longest frame until then:                ${summary(of("longest"))}`);
   console.log(`  of which the ayat command (page → core → page): ${summary(command)}`);
-  console.log("  (goal: under 150 ms)");
+  console.log("  (goal: the surah drawn at its place in under 150 ms)");
 } finally {
   if (app) await app.stop();
   home.remove();

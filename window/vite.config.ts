@@ -149,6 +149,15 @@ function interfaceFonts(): Plugin {
             `src:url(fonts/${f.file}) format("woff2")${f.range ? `;unicode-range:${f.range}` : ""}}`,
         )
         .join("");
+      // The document preloads some of these faces by name (index.html): a name that
+      // is not emitted would be fetched in vain, so it stops the build.
+      const html = bundle["index.html"];
+      const emitted = new Set(faces.map((f) => f.file));
+      if (html && html.type === "asset") {
+        for (const [, name] of String(html.source).matchAll(/rel="preload" href="\.\/fonts\/([^"]+)"/g)) {
+          if (!emitted.has(name)) throw new Error(`lumara-fonts: index.html preloads fonts/${name}, which is not built`);
+        }
+      }
       const css = Object.values(bundle).find((item) => item.type === "asset" && item.fileName === "app.css");
       if (!css || css.type !== "asset") throw new Error("lumara-fonts: app.css is missing from the bundle");
       css.source = `${rules}${String(css.source)}`;

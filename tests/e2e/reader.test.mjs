@@ -289,9 +289,8 @@ describe("the ayat reader", { timeout: 300000 }, () => {
     // The interface changes once the translation is installed, then the surah reloads.
     await driver.wait(async () => (await readerState(driver)).sheet === "阅读设置", 120000, "no Chinese interface");
     await driver.wait(async () => /[\u4e00-\u9fff]/.test(await translation()), 30000, "no Chinese translation");
-    const state = await readerState(driver);
-    assert.equal(state.place, "2:255");
-    assert.equal(state.cards, 286);
+    // The cards are drawn again from the ayah at the top of the view, the rest after it.
+    await waitForReader(driver, (s) => s.place === "2:255" && s.cards === 286, "2:255 in Chinese");
     // Shorter translations above it do not move the ayah out of view.
     await atTop(driver, "ayat-255", "2:255 moved with the new translation");
     await closeSheet(driver);

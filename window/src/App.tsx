@@ -3,6 +3,7 @@
 // shares with every view.
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { api, debugShot, player } from "./api/api";
+import { arrivedEarly, askEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
@@ -18,8 +19,8 @@ import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChang
 import { detectLocale, preferredLanguages } from "./i18n/detect";
 import { RecitationProvider, useRecitation } from "./player/recitation";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
-import { decodePref, readPrefs } from "./prefs/prefs";
-import { ayatIn, type Ref } from "./quran/positions";
+import { decodePref, readPrefs, type Prefs } from "./prefs/prefs";
+import { ayatIn, pageOf, type Ref } from "./quran/positions";
 import { Button } from "./ui/Button";
 import { SetupScreen } from "./views/setup/SetupScreen";
 
@@ -46,6 +47,36 @@ function validPlace(surah: unknown, ayah: unknown): Ref | null {
   return { surah: s, ayah: a };
 }
 
+/**
+ * Asks for what the first frame needs that depends on nothing else, before
+ * anything is drawn (main.tsx); App's start-up then receives these answers.
+ */
+export function askStartUp(): void {
+  for (const cmd of ["settings", "last_read", "surahs", "bookmarks"]) void askEarly(cmd);
+}
+
+/** The longest start-up waits for the first frame's answers before drawing without them. */
+const FIRST_FRAME_WAIT_MS = 400;
+
+/**
+ * Asks for the rest of what the first frame shows once the settings are known:
+ * the status, the surah names and the place's ayat or page, all at once.
+ */
+function askFirstFrame(prefs: Prefs, place: Ref): Promise<unknown>[] {
+  const asks = [askEarly("status"), askEarly("surah_names", { locale: prefs.locale })];
+  if (prefs.view === "mushaf") asks.push(askEarly("mushaf_page", { page: pageOf(place.surah, place.ayah) }));
+  else asks.push(askEarly("ayat", { surah: place.surah, from: 1, to: ayatIn(place.surah), tajweed: prefs.tajweed }));
+  return asks;
+}
+
+function settledWithin(asks: Promise<unknown>[], ms: number): Promise<unknown> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise((done) => {
+    timer = setTimeout(done, ms);
+  });
+  return Promise.race([Promise.allSettled(asks), late]).finally(() => clearTimeout(timer));
+}
+
 export function App() {
   const { context: prefsContext, replace } = usePrefsStore();
   const { prefs } = prefsContext;
@@ -70,24 +101,31 @@ export function App() {
 
   useEffect(() => {
     alive.current = true;
+    const lastPlace = api.lastRead().then(
+      (last) => (last ? validPlace(last.surah, last.ayah) : null),
+      () => null,
+    );
+    void lastPlace.then((last) => {
+      if (alive.current && last) setPlace(last);
+    });
     (async () => {
       try {
         const stored = await api.settings();
         const { prefs: read, storeLocale } = readPrefs(stored ?? {}, () => detectLocale(preferredLanguages()));
         if (!alive.current) return;
         replace(read);
-        if (storeLocale) await api.setSetting("locale", storeLocale);
+        if (storeLocale) {
+          await api.setSetting("locale", storeLocale);
+        } else {
+          // The frame is drawn once, with its surah list and the place's ayat in it.
+          const place = (await lastPlace) ?? { surah: 1, ayah: 1 };
+          await settledWithin(askFirstFrame(read, place), FIRST_FRAME_WAIT_MS);
+        }
       } catch {
         // Unreadable settings leave the defaults in place.
       }
       if (alive.current) await refreshStatus();
     })();
-    api.lastRead().then(
-      (last) => {
-        if (alive.current && last && validPlace(last.surah, last.ayah)) setPlace({ surah: last.surah, ayah: last.ayah });
-      },
-      () => undefined,
-    );
     shell.version().then(
       (v) => alive.current && setVersion(v),
       () => undefined,
@@ -218,9 +256,13 @@ function useWindowWidth(): number {
 function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) {
   const { prefs, set } = usePrefs();
   const recitation = useRecitation();
-  const [rows, setRows] = useState<SurahRow[] | null>(null);
-  const [names, setNames] = useState<SurahName[] | null>(null);
-  const [bookmarks, setBookmarks] = useState<BookmarkRow[]>([]);
+  // Answers asked for at start-up are drawn in the first frame; the effects below
+  // then receive the same values.
+  const [rows, setRows] = useState<SurahRow[] | null>(() => arrivedEarly<SurahRow[]>("surahs") ?? null);
+  const [names, setNames] = useState<SurahName[] | null>(
+    () => arrivedEarly<SurahName[]>("surah_names", { locale: prefs.locale }) ?? null,
+  );
+  const [bookmarks, setBookmarks] = useState<BookmarkRow[]>(() => arrivedEarly<BookmarkRow[]>("bookmarks") ?? []);
   const [screen, setScreen] = useState<Screen>("read");
   const [home, setHome] = useState(false);
   const [back, setBack] = useState<ListScreen | null>(null);

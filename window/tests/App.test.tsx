@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { App } from "../src/App";
+import { App, askStartUp } from "../src/App";
 import { deliverEvent } from "../src/api/events";
 import { setTransport, webkitTransport } from "../src/api/transport";
 import { fakeCore, makeStatus } from "./helpers/fakeCore";
@@ -36,6 +36,30 @@ describe("start-up", () => {
     expect(cmds.indexOf("set_setting")).toBeLessThan(cmds.indexOf("status"));
     expect(core.transport.calls.find((c) => c.cmd === "set_setting")?.args).toEqual({ key: "locale", value: "fr" });
     expect(document.documentElement.lang).toBe("fr");
+  });
+
+  it("asks for the status, the names and the place's ayat together and draws them in one frame", async () => {
+    const core = fakeCore({
+      settings: { locale: "en", tajweed: "on" },
+      handlers: {
+        last_read: () => ({ ok: { surah: 2, ayah: 5 } }),
+        ayat: () => ({
+          ok: [{ surah: 2, ayah: 1, arabic: "x", page: 2, juz: 1, translation: "first of 2", footnotes: "", starred: false, tajweed: [] }],
+        }),
+      },
+    });
+    setTransport(core.transport);
+    askStartUp();
+    render(<App />);
+    await screen.findByRole("navigation", { name: "Main" });
+    // Already in the frame's first drawing.
+    expect(screen.getByText("first of 2")).toBeTruthy();
+    expect(screen.getByText(/en-name-2/)).toBeTruthy();
+    await settle();
+    const cmds = core.transport.calls.map((c) => c.cmd);
+    expect(cmds.filter((c) => c === "ayat" || c === "surah_names" || c === "status")).toEqual(["status", "surah_names", "ayat"]);
+    expect(cmds.indexOf("status")).toBeGreaterThan(cmds.indexOf("settings"));
+    expect(core.transport.calls.find((c) => c.cmd === "ayat")?.args).toEqual({ surah: 2, from: 1, to: 286, tajweed: true });
   });
 
   it("draws nothing until the status arrives, and a first failure with a retry", async () => {

@@ -1,6 +1,7 @@
 // One ayah of the ayat view: its number and actions, the Arabic text with its
 // end mark, the translation and the footnotes.
 import { Bookmark, BookmarkCheck, Play, Star } from "lucide-preact";
+import { memo } from "preact/compat";
 import { useMemo } from "preact/hooks";
 import type { AyahRow } from "../../api/types";
 import { useLanguage } from "../../i18n/context";
@@ -14,14 +15,19 @@ export interface AyahCardProps {
   bookmarked: boolean;
   playing: boolean;
   marked: boolean;
-  onStar: () => void;
-  onBookmark: () => void;
-  onPlay: () => void;
+  /** The three actions get the card's row, so that one handler serves every card. */
+  onStar: (ayah: AyahRow) => void;
+  onBookmark: (ayah: AyahRow) => void;
+  onPlay: (ayah: AyahRow) => void;
 }
 
 const ACTION = "inline-flex size-9 items-center justify-center rounded-full transition hover:bg-sunken";
 
-export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark, onPlay }: AyahCardProps) {
+/**
+ * Drawn again only when its own props change: a surah's cards are added in steps,
+ * and the cards already drawn (thousands of coloured stretches) stay as they are.
+ */
+export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark, onPlay }: AyahCardProps) {
   const { t } = useLanguage();
   const { prefs } = usePrefs();
   const shown = useMemo(
@@ -44,7 +50,7 @@ export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark
           type="button"
           aria-label={t.ayah.playFrom}
           title={t.ayah.play}
-          onClick={onPlay}
+          onClick={() => onPlay(ayah)}
           class={`${ACTION} ${playing ? "bg-action text-on-action hover:bg-action" : "text-muted hover:text-ink"}`}
         >
           <Play size={18} aria-hidden="true" fill={playing ? "currentColor" : "none"} />
@@ -54,7 +60,7 @@ export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark
           aria-pressed={bookmarked}
           aria-label={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
           title={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
-          onClick={onBookmark}
+          onClick={() => onBookmark(ayah)}
           class={`${ACTION} ${bookmarked ? "text-action" : "text-muted hover:text-ink"}`}
         >
           {bookmarked ? <BookmarkCheck size={18} aria-hidden="true" /> : <Bookmark size={18} aria-hidden="true" />}
@@ -64,7 +70,7 @@ export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark
           aria-pressed={ayah.starred}
           aria-label={ayah.starred ? t.ayah.removeStar : t.ayah.star}
           title={ayah.starred ? t.ayah.removeStar : t.ayah.star}
-          onClick={onStar}
+          onClick={() => onStar(ayah)}
           class={`${ACTION} ${ayah.starred ? "text-amber-500" : "text-muted hover:text-ink"}`}
         >
           <Star size={18} aria-hidden="true" fill={ayah.starred ? "currentColor" : "none"} />
@@ -86,4 +92,4 @@ export function AyahCard({ ayah, bookmarked, playing, marked, onStar, onBookmark
       </div>
     </li>
   );
-}
+});

@@ -4,6 +4,7 @@
 import { ArrowLeft, BookOpen, ChevronLeft, ChevronRight, Compass, List, Maximize, Pause, Play, Repeat, Settings, X } from "lucide-preact";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { api, player } from "../../api/api";
+import { arrivedEarly } from "../../api/early";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
 import { ayahKey } from "../../frame/surahs";
@@ -20,6 +21,7 @@ import { Toolbar, type Tool } from "../../ui/Toolbar";
 import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
 import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
+import { firstWindow, grownWindow, holdsAyah, isComplete, type CardWindow } from "./cardWindow";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
 import { TajweedLegend } from "./TajweedLegend";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
@@ -50,7 +52,6 @@ export function ReadView() {
   const [sheet, setSheet] = useState<ReaderSheet>("none");
   const [tab, setTab] = useState<GoToTab>("surah");
   const [surahTab, setSurahTab] = useState<SurahTabState | null>(null);
-  const [ayat, setAyat] = useState<AyahRow[]>([]);
   const scrolled = useRef<string | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
 
@@ -62,65 +63,110 @@ export function ReadView() {
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
 
-  // Loading the whole surah; a late answer for an earlier request is dropped.
+  // The web view does not anchor scrolling: when the list is drawn again without the
+  // place moving (another language, tajweed, font, size, bold, translation) or cards
+  // are added above, the ayah that stood at the top of the view is put back where it was.
+  const anchor = useRef<{ surah: number; ayah: number; offset: number } | null>(null);
+  const keepAnchor = () => {
+    const list = listRef.current;
+    if (!list || mushafView) return;
+    const card = firstCardInView(list);
+    if (card) {
+      const offset = card.getBoundingClientRect().top - list.getBoundingClientRect().top;
+      anchor.current = { surah: place.surah, ayah: Number(card.id.slice(5)), offset };
+    }
+  };
+
+  // Loading the whole surah; a late answer for an earlier request is dropped. The
+  // first drawing uses the ayat start-up asked for, if they are already here. The
+  // cards are drawn a few at a time (see cardWindow.ts), starting at the place, or
+  // for the same surah drawn again, at the ayah at the top of the view.
   const request = useRef(0);
   const count = surahs.find((s) => s.n === place.surah)?.ayat_count ?? 7;
+  const [ayat, setAyat] = useState<AyahRow[]>(
+    () =>
+      (mushafView
+        ? undefined
+        : arrivedEarly<AyahRow[]>("ayat", { surah: place.surah, from: 1, to: count, tajweed: prefs.tajweed })) ?? [],
+  );
+  const [drawn, setDrawn] = useState<CardWindow>(() => firstWindow(ayat.length, place.ayah));
   useEffect(() => {
     if (mushafView) return;
     const id = ++request.current;
     api.ayat(place.surah, 1, count, prefs.tajweed).then(
-      (rows) => id === request.current && setAyat(rows ?? []),
+      (rows) => {
+        if (id !== request.current) return;
+        const list = rows ?? [];
+        const a = anchor.current;
+        const redrawn = ayat[0]?.surah === place.surah && a?.surah === place.surah;
+        const at = redrawn && a ? a.ayah : place.ayah;
+        // The same list as shown (start-up's early answer) keeps its cards.
+        if (list !== ayat) setDrawn(firstWindow(list.length, at));
+        setAyat(list);
+      },
       () => id === request.current && setAyat([]),
     );
+    // The list shown is read when an answer arrives; it is not a reason to ask again.
   }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale]);
 
-  // Scrolling to the place once its surah is loaded, and only when the place moved.
+  // Scrolling to the place once its surah is loaded, and only when the place moved;
+  // a place whose card is not drawn yet is drawn first.
   useEffect(() => {
     if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
     const key = ayahKey(place.surah, place.ayah);
     if (scrolled.current === key) return;
+    if (!holdsAyah(drawn, place.ayah) && place.ayah <= ayat.length) {
+      setDrawn(firstWindow(ayat.length, place.ayah));
+      return;
+    }
     scrolled.current = key;
     document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
-  }, [ayat, place.surah, place.ayah, mushafView]);
+  }, [ayat, drawn, place.surah, place.ayah, mushafView]);
 
-  // The web view does not anchor scrolling: when the list is drawn again without the
-  // place moving (another language, tajweed, font, size, bold, translation), the ayah
-  // that stood at the top of the view is put back where it was.
-  const anchor = useRef<{ surah: number; id: string; offset: number } | null>(null);
-  const onListScroll = () => {
-    const list = listRef.current;
-    if (!list || mushafView) return;
-    const box = list.getBoundingClientRect();
-    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + 8);
-    const card = hit instanceof Element ? hit.closest<HTMLElement>('li[id^="ayat-"]') : null;
-    if (card && list.contains(card)) {
-      anchor.current = { surah: place.surah, id: card.id, offset: card.getBoundingClientRect().top - box.top };
-    }
-  };
   useLayoutEffect(() => {
     const list = listRef.current;
     const a = anchor.current;
     if (!list || !a || mushafView || a.surah !== place.surah || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    const card = document.getElementById(a.id);
+    const card = document.getElementById(`ayat-${a.ayah}`);
     if (!card || !list.contains(card)) return;
     const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
     if (Math.abs(drift) >= 1) list.scrollTop += drift;
-  }, [ayat, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+  }, [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
 
-  // A user-timing mark once a loaded list is on screen (effects run after the frame
-  // that drew it), named "ayat-drawn:<surah>:<count>", plus ":tajweed" when its rows
-  // carry colours; the drawing benchmarks read it.
+  // One more step of cards after each painted frame, until the surah is complete.
+  const complete = isComplete(drawn, ayat.length);
   useEffect(() => {
-    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    if (mushafView || complete) return;
+    const timer = window.setTimeout(() => {
+      const next = grownWindow(drawn, ayat.length);
+      if (next.lo < drawn.lo) keepAnchor();
+      setDrawn(next);
+    }, 0);
+    return () => window.clearTimeout(timer);
+  }, [drawn, ayat.length, complete, mushafView]);
+
+  // User-timing marks for the drawing benchmarks (effects run after the frame that
+  // drew the list): "ayat-drawn:<surah>:<count>" once a loaded list is on screen at
+  // its place, "ayat-complete:<surah>:<count>" once every card is drawn, each with
+  // ":tajweed" when the rows carry colours.
+  const timing = (what: string) => {
     const coloured = ayat.some((row) => row.tajweed && row.tajweed.length > 0);
-    const name = `ayat-drawn:${place.surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
+    const name = `${what}:${place.surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
     try {
       performance.clearMarks(name);
       performance.mark(name);
     } catch {
       // No user timing here: nothing to measure.
     }
+  };
+  useEffect(() => {
+    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    timing("ayat-drawn");
   }, [ayat, place.surah, mushafView]);
+  useEffect(() => {
+    if (mushafView || !complete || ayat.length === 0 || ayat[0].surah !== place.surah) return;
+    timing("ayat-complete");
+  }, [ayat, complete, place.surah, mushafView]);
 
   // Every change of the place is the last place read.
   const firstPlace = useRef(true);
@@ -208,6 +254,23 @@ export function ReadView() {
     if (!reciter) return setSheet("reciter");
     recitation.play(ref);
   };
+
+  // One handler for every card, so that the cards need not be drawn again.
+  const latest = useRef({ onPlayAyah, refreshBookmarks });
+  latest.current = { onPlayAyah, refreshBookmarks };
+  const onCardPlay = useCallback((row: AyahRow) => latest.current.onPlayAyah({ surah: row.surah, ayah: row.ayah }), []);
+  const onCardStar = useCallback((row: AyahRow) => {
+    api.toggleStar(row.surah, row.ayah).then(
+      (on) => setAyat((list) => list.map((r) => (r.surah === row.surah && r.ayah === row.ayah ? { ...r, starred: on === true } : r))),
+      () => undefined,
+    );
+  }, []);
+  const onCardBookmark = useCallback((row: AyahRow) => {
+    api.toggleBookmark(row.surah, row.ayah).then(
+      () => void latest.current.refreshBookmarks(),
+      () => undefined,
+    );
+  }, []);
 
   const tools: Tool[] = [
     { id: "goto", label: t.reader.goTo, icon: <Compass size={20} aria-hidden="true" />, active: sheet === "goto", onClick: () => openSheet("goto") },
@@ -299,7 +362,7 @@ export function ReadView() {
         </header>
       )}
 
-      <div ref={listRef} onScroll={onListScroll} class="min-h-0 flex-1 overflow-y-auto">
+      <div ref={listRef} onScroll={keepAnchor} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
             mushaf={mushaf}
@@ -319,26 +382,16 @@ export function ReadView() {
               </p>
             )}
             <ol class="flex flex-col gap-1">
-              {listed.map((row) => (
+              {listed.slice(drawn.lo, drawn.hi).map((row) => (
                 <AyahCard
                   key={row.ayah}
                   ayah={row}
                   bookmarked={bookmarked.has(ayahKey(row.surah, row.ayah))}
                   playing={recitation.at?.surah === row.surah && recitation.at.ayah === row.ayah && (recitation.playing || recitation.loading)}
                   marked={mark?.surah === row.surah && mark.ayah === row.ayah}
-                  onPlay={() => onPlayAyah({ surah: row.surah, ayah: row.ayah })}
-                  onStar={() => {
-                    api.toggleStar(row.surah, row.ayah).then(
-                      (on) => setAyat((list) => list.map((r) => (r === row || (r.surah === row.surah && r.ayah === row.ayah) ? { ...r, starred: on === true } : r))),
-                      () => undefined,
-                    );
-                  }}
-                  onBookmark={() => {
-                    api.toggleBookmark(row.surah, row.ayah).then(
-                      () => void refreshBookmarks(),
-                      () => undefined,
-                    );
-                  }}
+                  onPlay={onCardPlay}
+                  onStar={onCardStar}
+                  onBookmark={onCardBookmark}
                 />
               ))}
             </ol>
@@ -402,6 +455,20 @@ export function ReadView() {
       <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>
   );
+}
+
+/** The first card whose bottom is below the top of the scrolled list (the cards are in order). */
+function firstCardInView(list: HTMLElement): HTMLElement | null {
+  const cards = list.querySelectorAll<HTMLElement>('li[id^="ayat-"]');
+  const top = list.getBoundingClientRect().top;
+  let lo = 0;
+  let hi = cards.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (cards[mid].getBoundingClientRect().bottom <= top) lo = mid + 1;
+    else hi = mid;
+  }
+  return cards[lo] ?? null;
 }
 
 /** The round exit button of full screen; it fades after a while without pointer activity. */

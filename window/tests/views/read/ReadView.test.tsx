@@ -25,6 +25,12 @@ function rows(args: Record<string, unknown>) {
   }));
 }
 
+/** Every ayah of surah 2. */
+function full(count: number) {
+  const [template] = rows({ surah: 1 });
+  return Array.from({ length: count }, (_, i) => ({ ...template, surah: 2, ayah: i + 1, arabic: `نص 2:${i + 1}`, translation: `translation 2:${i + 1}` }));
+}
+
 async function open(settings: Record<string, string> = { locale: "en" }) {
   const starred = new Set<string>();
   const core = fakeCore({
@@ -156,10 +162,33 @@ describe("ayat reader", () => {
     await waitFor(() => expect(core.transport.calls.filter((c) => c.cmd === "set_last_read").at(-1)?.args).toEqual({ surah: 1, ayah: 1 }));
   });
 
+  it("draws a long surah from the place first and then every card in order", async () => {
+    const core = fakeCore({
+      settings: { locale: "en" },
+      handlers: {
+        ayat: (args) => ({ ok: Number(args.surah) === 2 ? full(286) : rows(args) }),
+        set_last_read: () => ({ ok: null }),
+      },
+    });
+    setTransport(core.transport);
+    render(<App />);
+    await screen.findByText("translation 1:7");
+    act(() => window.__place?.(2, 255));
+    await screen.findByText("translation 2:255");
+    const ids = () => [...document.querySelectorAll('li[id^="ayat-"]')].map((li) => Number(li.id.slice(5)));
+    // The first drawing holds the place and what follows it, not the start of the surah.
+    expect(ids()[0]).toBe(255);
+    expect(ids()).not.toContain(1);
+    await waitFor(() => expect(ids()).toHaveLength(286));
+    expect(ids()).toEqual(Array.from({ length: 286 }, (_, i) => i + 1));
+  });
+
   it("toggles full screen with f and leaves it with Escape, not while typing", async () => {
     const core = await open();
     await screen.findByText("translation 1:1");
     const fs = () => core.transport.windowCalls.filter((w) => w.op === "set_fullscreen");
+    // The list is drawn in the reader's first frame; its key listener comes with the effects after it.
+    await act(() => new Promise((r) => setTimeout(r, 0)));
     fireEvent.keyDown(window, { key: "f" });
     await screen.findByRole("button", { name: "Leave full screen" });
     expect(fs().at(-1)).toEqual({ op: "set_fullscreen", on: true });
