@@ -60,10 +60,17 @@ Result<void> run_with(Connection& db, std::string_view sql, std::string_view val
 }
 
 Result<void> put_meta(Connection& db, std::string_view key, std::string_view value) {
-  auto stmt = db.prepare(kMetaPut);
+  return db.run(kMetaPut, key, value);
+}
+
+// The value kept in meta under `key`; nothing when no row (or a null) holds it.
+Result<std::optional<std::string>> meta_value(Connection& db, std::string_view key) {
+  auto stmt = db.query(kMetaGet, key);
   if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(key, value); !bound) return bound;
-  return stmt->run();
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return stmt->text_or_null(0);
 }
 
 CoreError not_a_snapshot(const std::string& why) {
@@ -316,13 +323,7 @@ Result<Snapshot> read_snapshot(const AppPaths& paths, const TranslationSource& s
 }
 
 Result<bool> stem_index_current(Connection& db, std::string_view key, std::string_view sha256) {
-  auto stmt = db.prepare(kMetaGet);
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(stem_key(key)); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return false;
-  auto value = stmt->text_or_null(0);
+  auto value = meta_value(db, stem_key(key));
   if (!value) return fail(value.error());
   return value->has_value() && **value == stem_value(sha256);
 }
@@ -413,25 +414,19 @@ Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPath
       std::to_string(size) + ":" + std::to_string(modified.time_since_epoch().count()) + ":";
   const std::string key = "snapshot_digest:" + std::string(source.key);
 
-  auto stmt = db.prepare(kMetaGet);
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(key); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (*row) {
-    auto kept = stmt->text_or_null(0);
-    if (!kept) return fail(kept.error());
-    if (kept->has_value() && (*kept)->starts_with(stamp)) {
-      std::string digest = (*kept)->substr(stamp.size());
-      if (digest.empty()) return std::optional<std::string>{};
-      return std::optional<std::string>{std::move(digest)};
-    }
+  auto kept = meta_value(db, key);
+  if (!kept) return fail(kept.error());
+  if (kept->has_value() && (*kept)->starts_with(stamp)) {
+    std::string digest = (*kept)->substr(stamp.size());
+    if (digest.empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(digest)};
   }
 
   auto snapshot = read_snapshot(paths, source);
   std::optional<std::string> digest;
   if (snapshot) digest = std::move(snapshot->sha256);
-  if (auto kept = put_meta(db, key, stamp + digest.value_or("")); !kept) return fail(kept.error());
+  if (auto stored = put_meta(db, key, stamp + digest.value_or("")); !stored)
+    return fail(stored.error());
   return digest;
 }
 
