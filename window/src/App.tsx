@@ -2,7 +2,7 @@
 // the setup screen until the data is ready, then the frame with the state it
 // shares with every view.
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { api, debugShot, player } from "./api/api";
+import { api, ayatArgs, debugShot, player } from "./api/api";
 import { arrivedEarly, askEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
 import { shell } from "./api/shell";
@@ -65,7 +65,7 @@ const FIRST_FRAME_WAIT_MS = 400;
 function askFirstFrame(prefs: Prefs, place: Ref): Promise<unknown>[] {
   const asks = [askEarly("status"), askEarly("surah_names", { locale: prefs.locale })];
   if (prefs.view === "mushaf") asks.push(askEarly("mushaf_page", { page: pageOf(place.surah, place.ayah) }));
-  else asks.push(askEarly("ayat", { surah: place.surah, from: 1, to: ayatIn(place.surah), tajweed: prefs.tajweed }));
+  else asks.push(askEarly("ayat", ayatArgs(place.surah, 1, ayatIn(place.surah), prefs.tajweed)));
   return asks;
 }
 

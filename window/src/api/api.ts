@@ -24,6 +24,11 @@ function fireAndForget(cmd: string, args: Record<string, unknown>): Promise<void
   );
 }
 
+/** The arguments of `ayat`, also for asking for it early (see early.ts). */
+export function ayatArgs(surah: number, from: number, to: number, tajweed: boolean) {
+  return { surah, from, to, tajweed };
+}
+
 export const api = {
   status: () => invoke<Status>("status"),
   runSetup: () => invoke<null>("run_setup"),
@@ -31,7 +36,7 @@ export const api = {
   surahs: () => invoke<SurahRow[]>("surahs"),
   surahNames: (locale: string) => invoke<SurahName[]>("surah_names", { locale }),
   ayat: (surah: number, from: number, to: number, tajweed: boolean) =>
-    invoke<AyahRow[]>("ayat", { surah, from, to, tajweed }),
+    invoke<AyahRow[]>("ayat", ayatArgs(surah, from, to, tajweed)),
   search: (query: string, remember: boolean) => invoke<SearchResult>("search", { query, remember }),
   history: () => invoke<string[]>("history"),
   clearHistory: () => invoke<null>("clear_history"),

@@ -3,7 +3,7 @@
 // sheets, and full screen.
 import { ArrowLeft, BookOpen, ChevronLeft, ChevronRight, Compass, List, Maximize, Pause, Play, Repeat, Settings, X } from "lucide-preact";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { api, player } from "../../api/api";
+import { api, ayatArgs, player } from "../../api/api";
 import { arrivedEarly } from "../../api/early";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
@@ -87,7 +87,7 @@ export function ReadView() {
     () =>
       (mushafView
         ? undefined
-        : arrivedEarly<AyahRow[]>("ayat", { surah: place.surah, from: 1, to: count, tajweed: prefs.tajweed })) ?? [],
+        : arrivedEarly<AyahRow[]>("ayat", ayatArgs(place.surah, 1, count, prefs.tajweed))) ?? [],
   );
   const [drawn, setDrawn] = useState<CardWindow>(() => firstWindow(ayat.length, place.ayah));
   useEffect(() => {
