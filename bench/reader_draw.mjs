@@ -45,7 +45,7 @@ const BACK = "ayat-drawn:1:7:tajweed";
 // Clears the marks, arms the listener, the observer and the frame clock for one choice.
 const ARM = `
   for (const name of arguments) performance.clearMarks(name);
-  window.__bench = { chosen: null, first: null, all: null, longest: 0 };
+  window.__bench = { chosen: null, firstSeen: false, first: null, all: null, longest: 0 };
   if (!window.__benchListening) {
     window.__benchListening = true;
     window.addEventListener("dblclick", () => {
@@ -64,7 +64,7 @@ const ARM = `
   const coloured = (id) => document.getElementById(id)?.querySelector("[data-tajweed-group]");
   const settled = (key) => requestAnimationFrame(() => setTimeout(() => { window.__bench[key] = performance.now(); }));
   const observer = new MutationObserver(() => {
-    if (window.__bench.first === null && window.__bench.firstSeen !== true && coloured("ayat-1")) {
+    if (!window.__bench.firstSeen && coloured("ayat-1")) {
       window.__bench.firstSeen = true;
       settled("first");
     }

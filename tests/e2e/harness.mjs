@@ -266,7 +266,7 @@ export async function screenshot(driver, name) {
   // compositing (no GPU), the driver's screenshot of a page that is not changing
   // waits for a repaint that never comes.
   const folder = captureFolders.get(driver);
-  if (folder && /^[\w-]+$/.test(name)) {
+  if (folder) {
     const failure = await driver.executeAsyncScript(
       "const [name, done] = arguments; window.__shot(name).then(() => done(null), (e) => done(String(e && e.detail ? e.detail : e)));",
       name,

@@ -48,19 +48,16 @@ export function longPress(root: HTMLElement, onPress: (ayah: number) => void, ho
   const menu = (e: Event) => {
     if (ayahOfTarget(e.target) !== null) e.preventDefault();
   };
-  root.addEventListener("pointerdown", down);
-  root.addEventListener("pointermove", move);
-  root.addEventListener("pointerup", stop);
-  root.addEventListener("pointercancel", stop);
-  root.addEventListener("pointerleave", stop);
-  root.addEventListener("contextmenu", menu);
+  const listening = new AbortController();
+  const { signal } = listening;
+  root.addEventListener("pointerdown", down, { signal });
+  root.addEventListener("pointermove", move, { signal });
+  root.addEventListener("pointerup", stop, { signal });
+  root.addEventListener("pointercancel", stop, { signal });
+  root.addEventListener("pointerleave", stop, { signal });
+  root.addEventListener("contextmenu", menu, { signal });
   return () => {
     stop();
-    root.removeEventListener("pointerdown", down);
-    root.removeEventListener("pointermove", move);
-    root.removeEventListener("pointerup", stop);
-    root.removeEventListener("pointercancel", stop);
-    root.removeEventListener("pointerleave", stop);
-    root.removeEventListener("contextmenu", menu);
+    listening.abort();
   };
 }
