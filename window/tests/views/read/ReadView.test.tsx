@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../../../src/App";
 import { setTransport, webkitTransport } from "../../../src/api/transport";
 import { fakeCore } from "../../helpers/fakeCore";
@@ -179,16 +179,20 @@ describe("ayat reader", () => {
     // The first drawing holds the place and what follows it, not the start of the surah.
     expect(ids()[0]).toBe(255);
     expect(ids()).not.toContain(1);
-    await waitFor(() => expect(ids()).toHaveLength(286));
+    // One step per painted frame: a busy machine takes a while.
+    await waitFor(() => expect(ids()).toHaveLength(286), { timeout: 15000 });
     expect(ids()).toEqual(Array.from({ length: 286 }, (_, i) => i + 1));
-  });
+  }, 20000);
 
   it("toggles full screen with f and leaves it with Escape, not while typing", async () => {
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
     const core = await open();
     await screen.findByText("translation 1:1");
     const fs = () => core.transport.windowCalls.filter((w) => w.op === "set_fullscreen");
-    // The list is drawn in the reader's first frame; its key listener comes with the effects after it.
-    await act(() => new Promise((r) => setTimeout(r, 0)));
+    // The list is drawn in the reader's first frame; its key listener comes with the
+    // effects after it, among them the scroll to the place.
+    await waitFor(() => expect(scrolled).toHaveBeenCalled());
     fireEvent.keyDown(window, { key: "f" });
     await screen.findByRole("button", { name: "Leave full screen" });
     expect(fs().at(-1)).toEqual({ op: "set_fullscreen", on: true });
