@@ -76,9 +76,10 @@ export function makeHome() {
     mkdirSync(dir, { recursive: true });
   }
   // The system's handler for web and mail addresses, as GIO finds it: a desktop entry
-  // named as the default in mimeapps.list, whose command appends the address to a file.
+  // named as the default in mimeapps.list, whose command appends the address to a file
+  // and keeps the environment it was started with.
   const recorder = join(root, "record-url");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${home.opened}'\n`);
+  writeFileSync(recorder, `#!/bin/sh\nenv > '${home.opened}.env'\nprintf '%s\\n' "$1" >> '${home.opened}'\n`);
   chmodSync(recorder, 0o755);
   writeFileSync(
     join(home.data, "applications", "lumara-e2e-browser.desktop"),
@@ -102,6 +103,14 @@ export function makeHome() {
       "",
     ].join("\n"),
   );
+  /** The environment the handler last started with, as name → value. */
+  home.openedEnv = () =>
+    Object.fromEntries(
+      readFileSync(`${home.opened}.env`, "utf8")
+        .split("\n")
+        .filter((line) => line.includes("="))
+        .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
+    );
   home.openedUrls = () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").split("\n").filter(Boolean) : []);
   // The program may still be writing its caches for a moment after the session ends.
   home.remove = () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });

@@ -153,6 +153,9 @@ describe("the window", { timeout: 300000 }, () => {
     await driver.wait(async () => wanted.every((url) => home.openedUrls().includes(url)), 15000).catch(() => {});
     await sleep(500);
     assert.deepEqual([...home.openedUrls()].sort(), wanted.sort());
+    // The program's own switch for drawing without a GPU is not passed on.
+    const env = home.openedEnv();
+    assert.equal(env.GDK_GL, process.env.GDK_GL, "GDK_GL passed on to the system's handler");
     assert.equal(await driver.getCurrentUrl(), "app://localhost/index.html");
     await driver.executeScript(`document.querySelectorAll("#e2e-blank").forEach((a) => a.parentElement.remove())`);
   });
