@@ -47,14 +47,6 @@ function validPlace(surah: unknown, ayah: unknown): Ref | null {
   return { surah: s, ayah: a };
 }
 
-/**
- * Asks for what the first frame needs that depends on nothing else, before
- * anything is drawn (main.tsx); App's start-up then receives these answers.
- */
-export function askStartUp(): void {
-  for (const cmd of ["settings", "last_read", "surahs", "bookmarks"]) void askEarly(cmd);
-}
-
 /** The longest start-up waits for the first frame's answers before drawing without them. */
 const FIRST_FRAME_WAIT_MS = 400;
 

@@ -2,9 +2,9 @@ import { render } from "preact";
 import "./styles.css";
 // Installs the event entry point before anything can be emitted to it.
 import "./api/events";
-import { App, askStartUp } from "./App";
-
-askStartUp();
+// Sends start-up's first requests before the rest of the script is evaluated.
+import "./api/startUp";
+import { App } from "./App";
 
 const root = document.getElementById("root");
 if (root) render(<App />, root);
