@@ -1,6 +1,7 @@
 // Page turns in the mushaf view: the time from a page-turn key (ArrowLeft or
 // ArrowRight, dispatched in the page) to the new pages drawn in their own fonts
-// and painted (two animation frames after the pages report ready), timed in the
+// and painted (the first animation frame after the one that finds the pages ready),
+// timed in the
 // page with performance.now(). Two cases, in a spread at 1280 × 860 with the
 // translation off:
 //   cold: turning forward onto spreads never shown before, whose page fonts
@@ -21,6 +22,11 @@ const TURNS = Number(process.argv[3] ?? 10);
 // The spread the run starts on: surah 18 (page 293), far from the pages start-up touches.
 const START = { surah: 18, ayah: 1 };
 
+// Readiness is only looked at in animation frames. WebKit lays out and paints a
+// frame's changes right after that frame's callbacks, and the next frame's callbacks
+// start once that painting is done: so the pages are painted by the first frame
+// after the one that found them ready. The frame after that is noted as well (the
+// figure this benchmark used to give, one frame later than needed).
 const TURN = `
   const [key, done] = arguments;
   const before = document.querySelector(".qb-page[data-page]").dataset.page;
@@ -31,10 +37,13 @@ const TURN = `
     const moved = pages.length > 0 && pages[0].dataset.page !== before;
     if (moved && pages.every((p) => p.dataset.state === "ready" && p.dataset.font === "ready")) {
       const ready = performance.now() - t0;
-      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: performance.now() - t0, ready, pages: pages.map((p) => p.dataset.page).join("-") })));
+      requestAnimationFrame(() => {
+        const ms = performance.now() - t0;
+        requestAnimationFrame(() => done({ ms, later: performance.now() - t0, ready, pages: pages.map((p) => p.dataset.page).join("-") }));
+      });
     } else requestAnimationFrame(check);
   };
-  check();`;
+  requestAnimationFrame(check);`;
 
 function stats(list) {
   const sorted = [...list].sort((a, b) => a - b);
@@ -67,24 +76,30 @@ try {
   );
   const cold = [];
   const warm = [];
+  const coldLater = [];
+  const warmLater = [];
   const coldReady = [];
   const warmReady = [];
   const seen = [];
   for (let i = 0; i < TURNS; i++) {
     const r = await driver.executeAsyncScript(TURN, "ArrowLeft");
     cold.push(r.ms);
+    coldLater.push(r.later);
     coldReady.push(r.ready);
     seen.push(r.pages);
   }
   for (let i = 0; i < TURNS; i++) {
     const r = await driver.executeAsyncScript(TURN, "ArrowRight");
     warm.push(r.ms);
+    warmLater.push(r.later);
     warmReady.push(r.ready);
   }
   console.log(`program: ${binary}`);
   console.log(`spreads: ${seen.join(", ")}`);
   console.log(`cold font, painted: ${stats(cold)}`);
   console.log(`warm font, painted: ${stats(warm)}`);
+  console.log(`cold font, one frame later: ${stats(coldLater)}`);
+  console.log(`warm font, one frame later: ${stats(warmLater)}`);
   console.log(`cold font, in the document: ${stats(coldReady)}`);
   console.log(`warm font, in the document: ${stats(warmReady)}`);
   console.log(`cold each: ${cold.map((v) => v.toFixed(0)).join(" ")}`);
