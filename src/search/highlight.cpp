@@ -4,24 +4,28 @@
 #include "util/utf8.h"
 
 namespace lumara {
-WordMarker::WordMarker(std::span<const MarkTerm> terms, StemmerKind kind)
-    : terms_(terms), kind_(kind) {
-  for (const auto& term : terms_) {
-    uses_stems_ |= utf8::length(term.stem) >= kPrefixMinCharacters;
+WordMarker::WordMarker(std::span<const MarkTerm> terms, StemmerKind kind) : kind_(kind) {
+  for (const auto& term : terms) {
+    MarkTerm folded{{}, fold_diacritics(term.stem)};
+    for (const auto& variant : term.variants) folded.variants.push_back(fold_diacritics(variant));
+    uses_stems_ |= utf8::length(folded.stem) >= kPrefixMinCharacters;
+    terms_.push_back(std::move(folded));
   }
 }
 
 bool WordMarker::matches(const std::string& lower) const {
+  const std::string folded = fold_diacritics(lower);
   for (const auto& term : terms_) {
     for (const auto& variant : term.variants) {
-      if (utf8::length(variant) >= kPrefixMinCharacters ? lower.starts_with(variant)
-                                                        : lower == variant) {
+      if (utf8::length(variant) >= kPrefixMinCharacters ? folded.starts_with(variant)
+                                                        : folded == variant) {
         return true;
       }
     }
   }
   if (!uses_stems_) return false;
-  const std::string stemmed = stem(kind_, lower);
+  // The index holds the stems of the words as written, folded when it compares them.
+  const std::string stemmed = fold_diacritics(stem(kind_, lower));
   for (const auto& term : terms_) {
     if (utf8::length(term.stem) >= kPrefixMinCharacters && stemmed == term.stem) return true;
   }

@@ -26,7 +26,9 @@ struct MarkTerm {
 // Marks each text word (a maximal run of word characters; the hyphen is not one) that,
 // lower-cased as w, has a variant of at least 3 characters as a prefix, equals a shorter
 // variant, or has the stem of a term when that stem has at least 3 characters and w
-// stems to it. Everything else is copied unchanged.
+// stems to it. Words, variants and stems are compared as the full-text index compares
+// them, without the diacritics of Latin letters, so that every word the search matched
+// is marked: "eternel" marks "éternels". Everything else is copied unchanged.
 std::string mark_words(std::string_view text, std::span<const MarkTerm> terms, StemmerKind kind);
 
 // mark_words for many texts with the same terms: remembers the verdict on each distinct
@@ -40,7 +42,7 @@ class WordMarker {
   bool matches(const std::string& lower) const;
   bool matches_word(std::string_view word);
 
-  std::span<const MarkTerm> terms_;
+  std::vector<MarkTerm> terms_;  // folded (see fold_diacritics)
   StemmerKind kind_;
   bool uses_stems_ = false;
   std::unordered_map<std::string, bool> verdicts_;

@@ -2,8 +2,10 @@
 
 #include <libstemmer.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -148,6 +150,39 @@ std::string stem(StemmerKind kind, std::string_view word) {
       break;
   }
   return std::string(word);
+}
+
+std::string fold_diacritics(std::string_view word) {
+  if (is_ascii(word)) return std::string(word);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::string(word);
+  const icu::UnicodeString decomposed =
+      nfd->normalize(icu::UnicodeString::fromUTF8(
+                         icu::StringPiece(word.data(), static_cast<int32_t>(word.size()))),
+                     status);
+  if (U_FAILURE(status)) return std::string(word);
+  // The combining diacritics (U+0300..U+036F) that follow a Latin letter go; any other
+  // mark stays with its letter.
+  icu::UnicodeString kept;
+  bool after_latin = false;
+  for (int32_t at = 0; at < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(at);
+    at += U16_LENGTH(c);
+    if (u_charType(c) == U_NON_SPACING_MARK) {
+      if (after_latin && c >= 0x0300 && c <= 0x036F) continue;
+    } else {
+      UErrorCode script_status = U_ZERO_ERROR;
+      after_latin = uscript_getScript(c, &script_status) == USCRIPT_LATIN;
+    }
+    kept.append(c);
+  }
+  const icu::UnicodeString composed = nfc->normalize(kept, status);
+  if (U_FAILURE(status)) return std::string(word);
+  std::string out;
+  composed.toUTF8String(out);
+  return out;
 }
 
 }  // namespace lumara

@@ -41,4 +41,10 @@ std::vector<std::string> tokenise(std::string_view text);
 // None and Chinese.
 std::string stem(StemmerKind kind, std::string_view word);
 
+// The word as the full-text index compares it (SQLite's unicode61 tokenizer with
+// remove_diacritics 2): Latin letters lose their diacritics ("éternel" → "eternel",
+// "şükür" → "sukur"); letters of other scripts keep theirs ("й" stays "й"). Takes and
+// gives lower-cased UTF-8.
+std::string fold_diacritics(std::string_view word);
+
 }  // namespace lumara

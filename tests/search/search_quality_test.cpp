@@ -131,8 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     true},
         QualityCase{"French", "fr", "patience", {{2, 153}}, {"<mark>patience</mark>"}, {}, true},
-        // The full-text index folds Latin accents.
-        QualityCase{"FrenchWithoutAccent", "fr", "misericordieux", {{1, 1}}, {}, {}, true},
+        // The full-text index folds Latin accents, and the marks follow it.
+        QualityCase{"FrenchWithoutAccent",
+                    "fr",
+                    "misericordieux",
+                    {{1, 1}},
+                    {"<mark>Miséricordieux</mark>"},
+                    {},
+                    true},
         QualityCase{"Turkish", "tr", "sabır namaz", {{2, 45}}, {"<mark>Sabır</mark>"}, {}, true},
         QualityCase{"Russian",
                     "ru",

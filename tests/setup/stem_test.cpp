@@ -66,6 +66,26 @@ TEST(WordCharacter, FollowsTheDefinition) {
   EXPECT_FALSE(is_word_character(U'\u0964'));  // danda
 }
 
+// As SQLite's unicode61 tokenizer with remove_diacritics 2 folds them (checked against
+// its vocabulary table): Latin letters only.
+TEST(FoldDiacritics, DropsTheDiacriticsOfLatinLettersOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"éternels", "eternels"},
+      {"şükür", "sukur"},
+      {"ça", "ca"},
+      {"ñandú", "nandu"},
+      {"ḕ", "e"},                  // e with macron and grave: both marks go
+      {"ki̇taplari", "kitaplari"},  // the dot that lower-cased İ keeps
+      {"ı", "ı"},                  // dotless i is a letter of its own
+      {"мой", "мой"},              // Cyrillic й keeps its breve
+      {"ёж", "ёж"},
+      {"করুণাময়", "করুণাময়"},  // Bengali signs are not Latin diacritics
+      {"mercy", "mercy"},
+      {"", ""},
+  };
+  for (const auto& [word, folded] : cases) EXPECT_EQ(fold_diacritics(word), folded) << word;
+}
+
 TEST(StemmerKind, ByLocale) {
   EXPECT_EQ(stemmer_kind("id"), StemmerKind::Indonesian);
   EXPECT_EQ(stemmer_kind("en"), StemmerKind::English);
