@@ -27,8 +27,8 @@ extern const unsigned char surah_names_ru[];
 extern const unsigned int surah_names_ru_len;
 extern const unsigned char surah_names_zh_Hans[];
 extern const unsigned int surah_names_zh_Hans_len;
-extern const unsigned char surah_names_surahs[];
-extern const unsigned int surah_names_surahs_len;
+extern const unsigned char lumara_surahs_json[];
+extern const unsigned int lumara_surahs_json_len;
 }
 
 namespace lumara {
@@ -95,7 +95,7 @@ Result<Json> surah_names(const std::string& locale) {
     return Meaning{item.at("n").get<std::int64_t>(), item.at("meaning").get<std::string>()};
   });
   if (!names) return fail(names.error());
-  auto surahs = parse_list<Translit>(doc(surah_names_surahs, surah_names_surahs_len), "surahs",
+  auto surahs = parse_list<Translit>(doc(lumara_surahs_json, lumara_surahs_json_len), "surahs",
                                      "surahs.json: ", [](const nlohmann::json& item) {
                                        return Translit{item.at("n").get<std::int64_t>(),
                                                        item.at("translit").get<std::string>(),

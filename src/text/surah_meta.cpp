@@ -4,9 +4,9 @@
 
 #include "text/page_map.h"
 
-// The shipped surahs document, compiled in at build time.
-extern "C" const unsigned char lumara_text_surahs_json[];
-extern "C" const unsigned int lumara_text_surahs_json_len;
+// The shipped surahs document, compiled into lumara_core at build time.
+extern "C" const unsigned char lumara_surahs_json[];
+extern "C" const unsigned int lumara_surahs_json_len;
 
 namespace lumara {
 namespace {
@@ -71,8 +71,8 @@ Result<std::vector<SurahMeta>> parse_surah_meta(std::string_view text) {
 }
 
 const Result<std::vector<SurahMeta>>& compiled_surah_meta() {
-  static const Result<std::vector<SurahMeta>> table = parse_surah_meta(std::string_view(
-      reinterpret_cast<const char*>(lumara_text_surahs_json), lumara_text_surahs_json_len));
+  static const Result<std::vector<SurahMeta>> table = parse_surah_meta(
+      std::string_view(reinterpret_cast<const char*>(lumara_surahs_json), lumara_surahs_json_len));
   return table;
 }
 
