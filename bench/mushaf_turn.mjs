@@ -1,9 +1,8 @@
 // Page turns in the mushaf view: the time from a page-turn key (ArrowLeft or
 // ArrowRight, dispatched in the page) to the new pages drawn in their own fonts
 // and painted (the first animation frame after the one that finds the pages ready),
-// timed in the
-// page with performance.now(). Two cases, in a spread at 1280 × 860 with the
-// translation off:
+// timed in the page with performance.now(). Two cases, in a spread at 1280 × 860
+// with the translation off:
 //   cold: turning forward onto spreads never shown before, whose page fonts
 //         have not been loaded yet (their layouts may already be asked for ahead);
 //   warm: turning back over the same spreads, fonts and layouts at hand.

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/font_scheme.h"
@@ -117,22 +116,16 @@ bool has_render_node() {
 
 // Without a GPU nothing here draws with GL (see build_context), yet GTK's display
 // set-up loads Mesa's software driver, with its LLVM, into this process first thing.
-// Without it the document began loading some 30-55 ms sooner. (WebKit's DMA-BUF
-// renderer, turned off as well, saved a little more but made a mushaf page turn
-// 40 ms slower.) The switches are set for this process and WebKit's own processes
-// only: programs opened for the user start without them. A value the user set stays.
-constexpr std::pair<const char*, const char*> kNoGpuSwitches[] = {
-    {"GDK_GL", "disable"},
-};
-std::vector<const char*> g_switches_set;
+// With GTK's GL off the document began loading some 30-55 ms sooner. (WebKit's DMA-BUF
+// renderer, turned off as well, saved a little more but made a mushaf page turn 40 ms
+// slower.) The switch is for this process and WebKit's own processes: programs opened
+// for the user start without it. A value the user set stays.
+bool g_gtk_gl_turned_off = false;
 
-void set_no_gpu_switches() {
-  if (has_render_node()) return;
-  for (const auto& [name, value] : kNoGpuSwitches) {
-    if (g_getenv(name) != nullptr) continue;
-    g_setenv(name, value, TRUE);
-    g_switches_set.push_back(name);
-  }
+void turn_off_gtk_gl_without_gpu() {
+  if (has_render_node() || g_getenv("GDK_GL") != nullptr) return;
+  g_setenv("GDK_GL", "disable", TRUE);
+  g_gtk_gl_turned_off = true;
 }
 
 void log_error(const std::string& what, const GError* error) {
@@ -423,9 +416,7 @@ bool GtkShell::Impl::decide(WebKitPolicyDecision* decision, WebKitPolicyDecision
 
 void GtkShell::Impl::open_external(const std::string& uri) {
   GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
-  for (const char* name : g_switches_set) {
-    g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), name);
-  }
+  if (g_gtk_gl_turned_off) g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), "GDK_GL");
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error)) {
     log_error("cannot open " + uri, error);
@@ -517,7 +508,7 @@ bool GtkShell::init(int* argc, char*** argv) {
   for (int i = 1; i < *argc; ++i) {
     if (std::string_view((*argv)[i]) == "--automation") g_automation = true;
   }
-  set_no_gpu_switches();
+  turn_off_gtk_gl_without_gpu();
   if (!gtk_init_check(argc, argv)) {
     std::cerr << "cannot open the display (is DISPLAY set?)\n";
     return false;
