@@ -2,9 +2,10 @@
 // the setup screen until the data is ready, then the frame with the state it
 // shares with every view.
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { api, ayatArgs, debugShot, player } from "./api/api";
-import { arrivedEarly, askEarly } from "./api/early";
+import { api, debugShot, player } from "./api/api";
+import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
+import { askFirstFrame } from "./api/startUp";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
 import { useEvent } from "./api/useEvent";
@@ -19,8 +20,8 @@ import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChang
 import { detectLocale, preferredLanguages } from "./i18n/detect";
 import { RecitationProvider, useRecitation } from "./player/recitation";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
-import { decodePref, readPrefs, type Prefs } from "./prefs/prefs";
-import { ayatIn, pageOf, type Ref } from "./quran/positions";
+import { decodePref, readPrefs } from "./prefs/prefs";
+import { validPlace, type Ref } from "./quran/positions";
 import { Button } from "./ui/Button";
 import { SetupScreen } from "./views/setup/SetupScreen";
 
@@ -40,26 +41,8 @@ function reciterFiles(status: Status | null, id: string): number | undefined {
   return row && typeof row.files === "number" ? row.files : undefined;
 }
 
-function validPlace(surah: unknown, ayah: unknown): Ref | null {
-  const s = Number(surah);
-  const a = Number(ayah);
-  if (!Number.isInteger(s) || !Number.isInteger(a) || a < 1 || a > ayatIn(s)) return null;
-  return { surah: s, ayah: a };
-}
-
 /** The longest start-up waits for the first frame's answers before drawing without them. */
 const FIRST_FRAME_WAIT_MS = 400;
-
-/**
- * Asks for the rest of what the first frame shows once the settings are known:
- * the status, the surah names and the place's ayat or page, all at once.
- */
-function askFirstFrame(prefs: Prefs, place: Ref): Promise<unknown>[] {
-  const asks = [askEarly("status"), askEarly("surah_names", { locale: prefs.locale })];
-  if (prefs.view === "mushaf") asks.push(askEarly("mushaf_page", { page: pageOf(place.surah, place.ayah) }));
-  else asks.push(askEarly("ayat", ayatArgs(place.surah, 1, ayatIn(place.surah), prefs.tajweed)));
-  return asks;
-}
 
 function settledWithin(asks: Promise<unknown>[], ms: number): Promise<unknown> {
   let timer: ReturnType<typeof setTimeout> | undefined;

@@ -1,12 +1,46 @@
-// The requests start-up sends before anything else runs. main.tsx imports this
-// module ahead of the rest, so these few small modules are evaluated first and the
-// requests travel while the rest of the script (catalogues, views) is evaluated;
-// App's start-up then receives their answers (see early.ts).
+// The requests start-up sends before anything is drawn. main.tsx imports this module
+// ahead of the rest, so these few small modules are evaluated first and the first
+// requests travel while the rest of the script (catalogues, views) is evaluated. The
+// first frame's own requests follow as soon as the settings and the last place are
+// in, without waiting for App to be drawn and to run its effects. App asks for the
+// same things and receives these answers (see early.ts).
+import { detectLocale, preferredLanguages } from "../i18n/detect";
+import { readPrefs, type Prefs, type StoredSettings } from "../prefs/prefs";
+import { ayatIn, pageOf, validPlace, type Ref } from "../quran/positions";
+import { ayatArgs } from "./api";
 import { askEarly } from "./early";
+import type { AyahRef } from "./types";
 
-/** Asks for what the first frame needs that depends on nothing else. */
+/**
+ * Asks for the rest of what the first frame shows once the settings are known:
+ * the status, the surah names and the place's ayat or page, all at once.
+ */
+export function askFirstFrame(prefs: Prefs, place: Ref): Promise<unknown>[] {
+  const asks = [askEarly("status"), askEarly("surah_names", { locale: prefs.locale })];
+  if (prefs.view === "mushaf") asks.push(askEarly("mushaf_page", { page: pageOf(place.surah, place.ayah) }));
+  else asks.push(askEarly("ayat", ayatArgs(place.surah, 1, ayatIn(place.surah), prefs.tajweed)));
+  return asks;
+}
+
+/**
+ * Asks for what the first frame needs that depends on nothing else, and then, once
+ * the settings and the last place are in, for the first frame itself; not while a
+ * detected language is still to be stored, since the status is asked only after
+ * that (App stores it).
+ */
 export function askStartUp(): void {
-  for (const cmd of ["settings", "last_read", "surahs", "bookmarks"]) void askEarly(cmd);
+  const settings = askEarly("settings");
+  const last = askEarly("last_read");
+  for (const cmd of ["surahs", "bookmarks"]) void askEarly(cmd);
+  Promise.all([settings, last]).then(
+    ([stored, lastRead]) => {
+      const { prefs, storeLocale } = readPrefs((stored ?? {}) as StoredSettings, () => detectLocale(preferredLanguages()));
+      if (storeLocale) return;
+      const ref = lastRead as AyahRef | null;
+      void askFirstFrame(prefs, (ref && validPlace(ref.surah, ref.ayah)) ?? { surah: 1, ayah: 1 });
+    },
+    () => undefined,
+  );
 }
 
 // At load, not from main.tsx's own body: that runs only after every module it

@@ -38,6 +38,14 @@ export function ayatIn(surah: number): number {
   return Number.isInteger(surah) && surah >= 1 && surah <= SURAH_COUNT ? AYAT[surah - 1] : 0;
 }
 
+/** The place named by a surah and an ayah, when that ayah exists. */
+export function validPlace(surah: unknown, ayah: unknown): Ref | null {
+  const s = Number(surah);
+  const a = Number(ayah);
+  if (!Number.isInteger(s) || !Number.isInteger(a) || a < 1 || a > ayatIn(s)) return null;
+  return { surah: s, ayah: a };
+}
+
 /** The last page whose start is not after the ayah (1 when none is). */
 export function pageOf(surah: number, ayah: number): number {
   const key = refKey(surah, ayah);
