@@ -37,7 +37,7 @@ export function askStartUp(): void {
       const { prefs, storeLocale } = readPrefs((stored ?? {}) as StoredSettings, () => detectLocale(preferredLanguages()));
       if (storeLocale) return;
       const ref = lastRead as AyahRef | null;
-      void askFirstFrame(prefs, (ref && validPlace(ref.surah, ref.ayah)) ?? { surah: 1, ayah: 1 });
+      askFirstFrame(prefs, (ref && validPlace(ref.surah, ref.ayah)) ?? { surah: 1, ayah: 1 });
     },
     () => undefined,
   );
