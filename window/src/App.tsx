@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks"
 import { api, debugShot, player } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
-import { askFirstFrame } from "./api/startUp";
+import { askFirstFrame, readStartPrefs } from "./api/startUp";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
 import { useEvent } from "./api/useEvent";
@@ -17,10 +17,9 @@ import { handExternalLinks } from "./frame/links";
 import { isScreen, type Screen } from "./frame/screens";
 import { ayahKey, mergeSurahs } from "./frame/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
-import { detectLocale, preferredLanguages } from "./i18n/detect";
 import { RecitationProvider, useRecitation } from "./player/recitation";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
-import { decodePref, readPrefs } from "./prefs/prefs";
+import { decodePref } from "./prefs/prefs";
 import { validPlace, type Ref } from "./quran/positions";
 import { Button } from "./ui/Button";
 import { SetupScreen } from "./views/setup/SetupScreen";
@@ -86,7 +85,7 @@ export function App() {
     (async () => {
       try {
         const stored = await api.settings();
-        const { prefs: read, storeLocale } = readPrefs(stored ?? {}, () => detectLocale(preferredLanguages()));
+        const { prefs: read, storeLocale } = readStartPrefs(stored);
         if (!alive.current) return;
         replace(read);
         if (storeLocale) {

@@ -5,11 +5,20 @@
 // in, without waiting for App to be drawn and to run its effects. App asks for the
 // same things and receives these answers (see early.ts).
 import { detectLocale, preferredLanguages } from "../i18n/detect";
-import { readPrefs, type Prefs, type StoredSettings } from "../prefs/prefs";
+import { readPrefs, type Prefs, type ReadPrefs, type StoredSettings } from "../prefs/prefs";
 import { ayatIn, pageOf, validPlace, type Ref } from "../quran/positions";
 import { ayatArgs } from "./api";
 import { askEarly } from "./early";
 import type { AyahRef } from "./types";
+
+/**
+ * The preferences in the stored settings, with the language detected from the
+ * system's where none is stored. Start-up's early requests and App read them
+ * alike, so that both ask for the same first frame.
+ */
+export function readStartPrefs(stored: StoredSettings | null | undefined): ReadPrefs {
+  return readPrefs(stored ?? {}, () => detectLocale(preferredLanguages()));
+}
 
 /**
  * Asks for the rest of what the first frame shows once the settings are known:
@@ -34,7 +43,7 @@ export function askStartUp(): void {
   for (const cmd of ["surahs", "bookmarks"]) void askEarly(cmd);
   Promise.all([settings, last]).then(
     ([stored, lastRead]) => {
-      const { prefs, storeLocale } = readPrefs((stored ?? {}) as StoredSettings, () => detectLocale(preferredLanguages()));
+      const { prefs, storeLocale } = readStartPrefs(stored as StoredSettings | null);
       if (storeLocale) return;
       const ref = lastRead as AyahRef | null;
       askFirstFrame(prefs, (ref && validPlace(ref.surah, ref.ayah)) ?? { surah: 1, ayah: 1 });
