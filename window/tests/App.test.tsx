@@ -224,6 +224,24 @@ describe("frame", () => {
     expect(screen.getByRole("heading", { name: "Read" })).toBeTruthy();
   });
 
+  it("keeps the list and what is typed in it across the two-pane width, and the reader when it takes the screen", async () => {
+    await ready(1200);
+    act(() => window.__show?.("search"));
+    const field = (await screen.findByRole("searchbox")) as HTMLInputElement;
+    fireEvent.input(field, { target: { value: "mercy" } });
+    act(() => setWidth(1000));
+    await waitFor(() => expect(screen.queryByRole("separator")).toBeNull());
+    expect(screen.getByRole("searchbox")).toBe(field);
+    expect(field.value).toBe("mercy");
+    act(() => setWidth(1200));
+    await screen.findByRole("separator");
+    expect(screen.getByRole("searchbox")).toBe(field);
+    const reader = screen.getByRole("heading", { name: "Read" });
+    fireEvent.click(screen.getByRole("button", { name: /^Read\b/ }));
+    await waitFor(() => expect(screen.queryByRole("searchbox")).toBeNull());
+    expect(screen.getByRole("heading", { name: "Read" })).toBe(reader);
+  });
+
   it("minimises through the shell and changes preferences only for the session with __set", async () => {
     const core = await ready(800);
     fireEvent.click(screen.getByRole("button", { name: "Minimise window" }));

@@ -74,28 +74,29 @@ export function Frame({ width, home, onHome }: FrameProps) {
   const list = screen === "search" || screen === "history";
   const withReader = surahs.length > 0 && (screen === "read" || (layout.twoPane && list));
 
-  let content;
-  if (withReader && screen !== "read") {
-    content = (
-      <div class="flex h-full min-h-0">
-        <div class="h-full shrink-0 overflow-y-auto px-6" style={{ width: `${split}px` }}>
+  // One shape for every case, each pane in its own place: crossing the two-pane
+  // width keeps the list mounted (a query being typed and its results stay), and
+  // going from a list beside the reader to the reader keeps the reader.
+  const beside = withReader && screen !== "read";
+  const listPane = !withReader || beside;
+  const content = (
+    <div class="flex h-full min-h-0">
+      {listPane && (
+        <div
+          class={beside ? "h-full shrink-0 overflow-y-auto px-6" : "h-full min-w-0 flex-1 overflow-y-auto px-[4.25rem]"}
+          style={beside ? { width: `${split}px` } : undefined}
+        >
           <ListView screen={screen} />
         </div>
-        <SplitHandle width={split} max={max} onWidth={onWidth} />
+      )}
+      {beside && <SplitHandle width={split} max={max} onWidth={onWidth} />}
+      {withReader && (
         <div class="h-full min-w-0 flex-1">
           <ReadView />
         </div>
-      </div>
-    );
-  } else if (withReader) {
-    content = <ReadView />;
-  } else {
-    content = (
-      <div class="h-full overflow-y-auto px-[4.25rem]">
-        <ListView screen={screen} />
-      </div>
-    );
-  }
+      )}
+    </div>
+  );
 
   return (
     <ToolHostProvider value={toolHost}>
