@@ -107,11 +107,15 @@ std::optional<Json> message_json(JSCValue* value) {
 
 // A GPU that WebKit can render with shows as a DRM render node.
 bool has_render_node() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().starts_with("renderD")) return true;
-  }
-  return false;
+  // Looked up once: the shell asks before GTK starts and again for WebKit's settings.
+  static const bool found = [] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+      if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+  }();
+  return found;
 }
 
 // Without a GPU nothing here draws with GL (see build_context), yet GTK's display
