@@ -77,7 +77,7 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
         </button>
       </div>
       <div class="flex min-w-0 flex-1 flex-col gap-3">
-        <p lang="ar" class="ar">
+        <p lang="ar" class="ar ar-ayah">
           <TajweedText text={shown.text} spans={shown.spans} />
           {"\u00a0"}
           <span aria-hidden="true">{endMark(ayah.ayah)}</span>
