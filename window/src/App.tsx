@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks"
 import { api, debugShot, player } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
-import { askFirstFrame, readStartPrefs } from "./api/startUp";
+import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./api/startUp";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
 import { useEvent } from "./api/useEvent";
@@ -56,7 +56,7 @@ export function App() {
   const { prefs } = prefsContext;
   const [status, setStatus] = useState<Status | null>(null);
   const [startError, setStartError] = useState<AppError | null>(null);
-  const [place, setPlace] = useState<Ref>({ surah: 1, ayah: 1 });
+  const [place, setPlace] = useState<Ref>(FIRST_PLACE);
   const [version, setVersion] = useState("");
   const alive = useRef(true);
 
@@ -75,11 +75,8 @@ export function App() {
 
   useEffect(() => {
     alive.current = true;
-    const lastPlace = api.lastRead().then(
-      (last) => (last ? validPlace(last.surah, last.ayah) : null),
-      () => null,
-    );
-    void lastPlace.then((last) => {
+    const lastRead = api.lastRead().then(lastPlace, () => null);
+    void lastRead.then((last) => {
       if (alive.current && last) setPlace(last);
     });
     (async () => {
@@ -92,7 +89,7 @@ export function App() {
           await api.setSetting("locale", storeLocale);
         } else {
           // The frame is drawn once, with its surah list and the place's ayat in it.
-          const place = (await lastPlace) ?? { surah: 1, ayah: 1 };
+          const place = (await lastRead) ?? FIRST_PLACE;
           await settledWithin(askFirstFrame(read, place), FIRST_FRAME_WAIT_MS);
         }
       } catch {

@@ -20,6 +20,17 @@ export function readStartPrefs(stored: StoredSettings | null | undefined): ReadP
   return readPrefs(stored ?? {}, () => detectLocale(preferredLanguages()));
 }
 
+/** Where reading starts when no last place is stored. */
+export const FIRST_PLACE: Ref = { surah: 1, ayah: 1 };
+
+/**
+ * The stored last place, when it names an ayah. Start-up's early requests and
+ * App read it alike, so that both ask for the same place.
+ */
+export function lastPlace(last: AyahRef | null | undefined): Ref | null {
+  return last ? validPlace(last.surah, last.ayah) : null;
+}
+
 /**
  * Asks for the rest of what the first frame shows once the settings are known:
  * the status, the surah names and the place's ayat or page, all at once.
@@ -45,8 +56,7 @@ export function askStartUp(): void {
     ([stored, lastRead]) => {
       const { prefs, storeLocale } = readStartPrefs(stored as StoredSettings | null);
       if (storeLocale) return;
-      const ref = lastRead as AyahRef | null;
-      askFirstFrame(prefs, (ref && validPlace(ref.surah, ref.ayah)) ?? { surah: 1, ayah: 1 });
+      askFirstFrame(prefs, lastPlace(lastRead as AyahRef | null) ?? FIRST_PLACE);
     },
     () => undefined,
   );
