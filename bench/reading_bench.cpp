@@ -46,8 +46,10 @@ Store& store() {
     auto text = read_bundle_file(made.paths, bundle_source(kTextSource));
     auto tajweed = read_bundle_file(made.paths, bundle_source(kTajweedSource));
     auto mushaf = read_bundle_file(made.paths, bundle_source(kMushafSource));
-    if (!text || !tajweed || !mushaf) std::exit(1);
-    check(import_text(*made.db, text->bytes, text->sha256), "text");
+    auto simple = read_bundle_file(made.paths, simple_text_source());
+    if (!text || !tajweed || !mushaf || !simple) std::exit(1);
+    check(import_text(*made.db, {text->bytes, text->sha256}, {simple->bytes, simple->sha256}),
+          "text");
     check(import_tajweed(*made.db, tajweed->bytes, tajweed->sha256), "tajweed");
     check(import_translation(*made.db, made.paths, "id", [](auto, auto) {}), "translation");
     auto unpacked = unpack_mushaf(mushaf->bytes);
@@ -115,7 +117,10 @@ void BM_AyatSurah2Plain(benchmark::State& state) {
     benchmark::DoNotOptimize(wire);
   }
 }
-BENCHMARK(BM_AyatSurah2Plain)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AyatSurah2Plain)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_Starred500(benchmark::State& state) {
   auto& s = store();

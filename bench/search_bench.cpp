@@ -22,6 +22,7 @@
 #include "setup/stem.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
+#include "text/search_forms.h"
 
 namespace fs = std::filesystem;
 using namespace lumara;
@@ -58,8 +59,10 @@ Store& store() {
     if (!conn) std::exit(1);
     made.db = std::make_shared<DbState>(std::move(*conn));
     auto text = read_bundle_file(paths, bundle_source(kTextSource));
-    if (!text) std::exit(1);
-    check(import_text(*made.db, text->bytes, text->sha256), "text");
+    auto simple = read_bundle_file(paths, simple_text_source());
+    if (!text || !simple) std::exit(1);
+    check(import_text(*made.db, {text->bytes, text->sha256}, {simple->bytes, simple->sha256}),
+          "text");
     for (const auto& source : translation_sources()) {
       check(import_translation(*made.db, paths, source.locale, {}), source.locale);
     }
@@ -157,6 +160,17 @@ const std::vector<QuerySet>& query_sets() {
         "الهدى", "الكفرين", "المنفقين", "الملئكة", "الجن", "الشيطن", "السموت والارض", "مطرا",
         "جنت تجري من تحتها الانهر", "توكل على الله", "اذكروا الله", "الشكر", "التوبة",
         "قل هو الله احد", "بِسْمِ ٱللَّهِ"}},
+      // The Arabic search again, typed as readers write: everyday spelling, hamza and
+      // alef maksura as they come, phrases across the Uthmani's joined words.
+      {"ar-everyday",
+       {"الزكاة", "الصلاة", "الحياة الدنيا", "الملائكة", "القرآن", "سليمان", "إسماعيل",
+        "اسماعيل", "السلام عليكم", "الظالمين", "الرحمان", "داوود", "إبراهيم", "الكتاب",
+        "السماوات والأرض", "يا أيها الذين آمنوا", "يا أيها الناس", "يا بني إسرائيل",
+        "لا ريب فيه", "إن الله على كل شيء قدير", "موسى", "عيسى", "هارون", "إسحاق", "يعقوب",
+        "الشيطان", "الصراط المستقيم", "رب العالمين", "يوم القيامة", "الآخرة", "المؤمنين",
+        "الكافرين", "المنافقين", "اليتامى", "الصدقات", "الربا", "الطلاق", "الإنسان", "الجنة",
+        "جنات تجري من تحتها الأنهار", "الصابرين", "الغفور الرحيم", "العزيز الحكيم",
+        "هؤلاء", "أولئك", "ذلك", "هذا", "لكن", "السماء", "الحمد لله"}},
   };
   // clang-format on
   return sets;
@@ -180,15 +194,17 @@ double median(std::vector<double> values) {
 }
 
 // The same words as one plain FTS5 query (each a prefix term, any of them), or for the
-// Arabic search the plain LIKE, stepped to the end with the bare sqlite3 API.
+// Arabic search a plain LIKE scan of the one Uthmani form (what the Arabic search did
+// before it read three forms through an index), stepped to the end with the bare
+// sqlite3 API.
 double bare_match(sqlite3* db, const std::string& query, std::string_view locale) {
-  const bool arabic = locale == "ar";
+  const bool arabic = locale.starts_with("ar");
   const TranslationSource* source = translation_for_locale(arabic ? "en" : locale);
   std::string expression;
   const char* sql = nullptr;
   if (arabic) {
-    expression = arabic_pattern(query).value_or("%");
-    sql = "SELECT rowid FROM ayat WHERE norm LIKE ?1 LIMIT 100";
+    expression = "%" + query_search_form(query) + "%";
+    sql = "SELECT rowid FROM ayat WHERE norm LIKE ?1";
   } else {
     for (const auto& word : tokenise(query)) {
       if (!expression.empty()) expression += " OR ";
@@ -257,7 +273,7 @@ void print_slowest(const QuerySet& set, const std::vector<std::vector<double>>& 
 }
 
 void BM_QuerySet(benchmark::State& state, const QuerySet* set) {
-  set_locale(std::string_view(set->locale) == "ar" ? "en" : set->locale);
+  set_locale(std::string_view(set->locale).starts_with("ar") ? "en" : set->locale);
   std::vector<double> searches;
   std::vector<double> bare;
   std::vector<std::vector<double>> per_query(set->queries.size());

@@ -1,6 +1,8 @@
 #include "app/commands.h"
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 
 #include "core/diagnostics.h"
 #include "core/reading.h"
@@ -51,10 +53,11 @@ void register_commands(Bridge& bridge, const States& states) {
                         [&db](u16 surah, u16 ayah) { return set_last_read(db, surah, ayah); });
 
   // Search.
-  bridge.sync<std::string, bool>("search", {"query", "remember"},
-                                 [&db](const std::string& query, bool remember) {
-                                   return search(db, query, remember);
-                                 });
+  bridge.sync<std::string, bool, std::optional<std::uint32_t>>(
+      "search", {"query", "remember", "offset"},
+      [&db](const std::string& query, bool remember, std::optional<std::uint32_t> offset) {
+        return search(db, query, remember, offset.value_or(0));
+      });
   bridge.sync<>("history", {}, [&db] { return history(db); });
   bridge.sync<>("clear_history", {}, [&db] { return clear_history(db); });
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -113,6 +114,19 @@ struct Decode<std::vector<T>> {
   }
 };
 
+// An argument of type std::optional<T> may be left out or given as null (nullopt then);
+// any other value is decoded as a T.
+template <class T>
+struct OptionalArgument {
+  using Value = T;
+  static constexpr bool optional = false;
+};
+template <class T>
+struct OptionalArgument<std::optional<T>> {
+  using Value = T;
+  static constexpr bool optional = true;
+};
+
 class Bridge {
  public:
   using Done = std::function<void(Reply)>;
@@ -176,8 +190,10 @@ class Bridge {
     std::string refusal;
     auto one = [&](auto& slot, const char* key) {
       if (!refusal.empty()) return;
-      using T = std::decay_t<decltype(slot)>;
+      using Argument = OptionalArgument<std::decay_t<decltype(slot)>>;
+      using T = typename Argument::Value;
       auto found = args.find(key);
+      if (Argument::optional && (found == args.end() || found->is_null())) return;
       if (found == args.end()) {
         refusal = "command " + name + " missing required key " + key;
         return;

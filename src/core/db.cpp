@@ -22,6 +22,13 @@ constexpr const char* kLegacyDrop =
 constexpr const char* kLegacyLocale =
     "INSERT OR IGNORE INTO settings (key, value) VALUES ('locale', 'id')";
 
+// Stores written before the Simple Clean spelling was kept beside `norm`; the text
+// step of setup fills the column.
+constexpr const char* kSimpleNormMissing =
+    "SELECT NOT EXISTS (SELECT 1 FROM pragma_table_info('ayat') WHERE name = 'simple_norm')";
+constexpr const char* kAddSimpleNorm =
+    "ALTER TABLE ayat ADD COLUMN simple_norm TEXT NOT NULL DEFAULT ''";
+
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
   key TEXT PRIMARY KEY,
@@ -55,9 +62,13 @@ CREATE TABLE IF NOT EXISTS ayat (
   norm TEXT NOT NULL,
   page INTEGER NOT NULL,
   juz INTEGER NOT NULL,
+  simple_norm TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (surah, ayah)
 );
 CREATE INDEX IF NOT EXISTS ayat_page ON ayat (page);
+CREATE VIRTUAL TABLE IF NOT EXISTS ayat_search USING fts5 (
+  uthmani, alef, simple, tokenize = 'trigram'
+);
 CREATE TABLE IF NOT EXISTS translations (
   key TEXT NOT NULL,
   surah INTEGER NOT NULL,
@@ -251,6 +262,16 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   }
 
   if (auto r = db.exec(kSchema); !r) return fail(r.error());
+
+  auto missing = db.prepare(kSimpleNormMissing);
+  if (!missing) return fail(missing.error());
+  auto answer = missing->step();
+  if (!answer) return fail(answer.error());
+  const bool add_column = *answer && sqlite3_column_int(missing->raw(), 0) != 0;
+  *missing = Stmt();
+  if (add_column) {
+    if (auto r = db.exec(kAddSimpleNorm); !r) return fail(r.error());
+  }
   return db;
 }
 

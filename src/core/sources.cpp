@@ -44,6 +44,17 @@ std::span<const BundleSource> bundle_sources() {
   return table;
 }
 
+const BundleSource& simple_text_source() {
+  static const BundleSource source{
+      "tanzil-simple-clean",
+      "tanzil-simple-clean.txt",
+      "cc-by-3.0-tanzil",
+      "https://tanzil.net/",
+      "https://tanzil.net/download/",
+      "fff7612f40913908d9125e0a1095d75b8330858d672bd77e33ba53ab2ba95586"};
+  return source;
+}
+
 const BundleSource& bundle_source(std::string_view id) {
   for (const auto& source : bundle_sources()) {
     if (source.id == id) return source;

@@ -29,6 +29,11 @@ struct BundleSource {
 std::span<const BundleSource> bundle_sources();
 const BundleSource& bundle_source(std::string_view id);  // id must be in the table
 
+// The Simple Clean copy of the text, which the Arabic search reads beside it. It is
+// imported with the text and credited with it (same publisher and licence), so it is no
+// row of the table above.
+const BundleSource& simple_text_source();
+
 inline constexpr std::string_view kTextSource = "tanzil-uthmani";
 inline constexpr std::string_view kTajweedSource = "tajweed-dunvel-hafs";
 inline constexpr std::string_view kMushafSource = "kfgqpc-v4";

@@ -1,11 +1,13 @@
-// Arabic search: a substring search over the normalised Arabic text, so that a query
-// typed with or without harakat and with any alef form finds the same ayat.
+// Arabic search: a substring search over three spellings of every ayah (the Uthmani
+// text with its superscript alef dropped or read as alef, and the Simple Clean text as
+// readers type it), so that a query typed with or without harakat, with any alef form,
+// in everyday or in Uthmani spelling finds the same ayat. The basmalah that opens ayah 1
+// of most surahs is not searched as part of that ayah.
 //
 // Threads: the caller holds the Db lock for the connection.
 #pragma once
 
-#include <optional>
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "core/db.h"
@@ -13,17 +15,13 @@
 
 namespace lumara {
 
-inline constexpr int kMaxArabicHits = 100;
-
-// The LIKE pattern for a query: "%" + normalised query + "%", with every "%" and "_"
-// of the query removed so that it can only match literally. Nothing when the
-// normalised query holds nothing but white space (harakat or tatweel alone, say): such
-// a pattern would match every ayah.
-std::optional<std::string> arabic_pattern(std::string_view query);
-
-// At most 100 ayat whose normalised text contains the query, in canonical order, each
-// with the unmarked text of translation `key` ("" where there is none). `all_words` is
-// true and there are no corrections.
-Result<SearchResult> search_arabic(Connection& db, std::string_view query, std::string_view key);
+// The ayat whose search forms contain the query (query_search_form), in canonical
+// order: the page of at most 100 from `offset`, each with the unmarked text of
+// translation `key` ("" where there is none) and its matched Arabic words marked;
+// `total` counts them all. When nothing matches and some query words begin with the
+// article "ال", they are searched without it (السلام عليكم finds سلام عليكم), and each
+// such word is reported as a correction. `all_words` is true.
+Result<SearchResult> search_arabic(Connection& db, std::string_view query, std::string_view key,
+                                   std::size_t offset = 0);
 
 }  // namespace lumara

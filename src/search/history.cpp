@@ -34,12 +34,12 @@ Result<void> remember_query(Connection& db, const std::string& query) {
 
 }  // namespace
 
-Result<Json> search(DbState& db, const std::string& query, bool remember) {
+Result<Json> search(DbState& db, const std::string& query, bool remember, std::size_t offset) {
   Result<SearchResult> result;
   {
     auto conn = db.lock();
     if (!conn) return fail(conn.error());
-    result = search_text(**conn, query);
+    result = search_text(**conn, query, offset);
     if (!result) return fail(result.error());
     if (remember && !result->hits.empty()) {
       const std::string trimmed = trim_query(query);

@@ -1,5 +1,6 @@
 #include "search/query.h"
 
+#include "text/arabic.h"
 #include "util/utf8.h"
 
 namespace lumara {
@@ -19,20 +20,22 @@ std::string trim_query(std::string_view query) {
   return std::string(query.substr(begin, end - begin));
 }
 
-bool is_arabic_letter(char32_t c) {
-  return (c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x06D3) ||
-         (c >= 0x06FA && c <= 0x06FF);
-}
-
 AnalysedQuery analyse_query(std::string_view query) {
   std::string trimmed = trim_query(query);
-  if (trimmed.empty() || utf8::length(trimmed) > kMaxQueryCharacters) return {};
+  if (trimmed.empty()) return {};
+  bool truncated = false;
+  if (utf8::length(trimmed) > kMaxQueryCharacters) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < kMaxQueryCharacters; ++n) utf8::next(trimmed, pos);
+    trimmed = trim_query(std::string_view(trimmed).substr(0, pos));
+    truncated = true;
+  }
   bool arabic = false;
   for (std::size_t pos = 0; pos < trimmed.size() && !arabic;) {
     const auto c = utf8::next(trimmed, pos);
     arabic = c && is_arabic_letter(*c);
   }
-  return {arabic ? QueryKind::Arabic : QueryKind::Translation, std::move(trimmed)};
+  return {arabic ? QueryKind::Arabic : QueryKind::Translation, std::move(trimmed), truncated};
 }
 
 }  // namespace lumara

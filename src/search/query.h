@@ -10,27 +10,27 @@
 
 namespace lumara {
 
-// Longer queries (in Unicode scalar values, after trimming) are not searched.
+// Of a longer query (in Unicode scalar values, after trimming) only the first this many
+// are searched.
 inline constexpr std::size_t kMaxQueryCharacters = 120;
 
 enum class QueryKind {
-  Empty,        // blank or too long: the empty result, no error
+  Empty,        // blank: the empty result, no error
   Arabic,       // substring search over the normalised Arabic text
   Translation,  // word search over the current translation
 };
 
 struct AnalysedQuery {
   QueryKind kind = QueryKind::Empty;
-  std::string text;  // the trimmed query; empty for QueryKind::Empty
+  std::string text;        // the trimmed query, cut to 120 characters; empty for Empty
+  bool truncated = false;  // the query was longer and was cut
 };
 
 // The query without Unicode white space at either end. Malformed bytes are kept.
 std::string trim_query(std::string_view query);
 
-// Arabic letters that send a query to the Arabic search: U+0620..U+064A,
-// U+066E..U+06D3 and U+06FA..U+06FF. The Arabic comma, harakat and digits are not
-// among them.
-bool is_arabic_letter(char32_t c);
+// Which search a query goes to: the Arabic search when it holds an Arabic letter
+// (is_arabic_letter), the translation search otherwise.
 
 AnalysedQuery analyse_query(std::string_view query);
 

@@ -31,7 +31,7 @@ Candidates rank_candidates(std::span<const RowSet> rows, std::span<const double>
 
 RankedRows order_candidates(Candidates candidates,
                             const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
-                            const std::unordered_set<std::int64_t>& phrase, std::size_t limit) {
+                            const std::unordered_set<std::int64_t>& phrase, RowPage page) {
   constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
   struct Keyed {
     bool in_phrase;
@@ -52,20 +52,22 @@ RankedRows order_candidates(Candidates candidates,
     if (a.position != b.position) return a.position < b.position;
     return a.rowid < b.rowid;
   };
-  const std::size_t kept = std::min(limit, keyed.size());
-  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(kept), keyed.end(),
+  const std::size_t first = std::min(page.offset, keyed.size());
+  const std::size_t end = first + std::min(page.limit, keyed.size() - first);
+  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(end), keyed.end(),
                     better);
   RankedRows ranked;
   ranked.all_words = candidates.all_words;
-  ranked.rowids.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) ranked.rowids.push_back(keyed[i].rowid);
+  ranked.total = keyed.size();
+  ranked.rowids.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) ranked.rowids.push_back(keyed[i].rowid);
   return ranked;
 }
 
 RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
                      const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
-                     const std::unordered_set<std::int64_t>& phrase, std::size_t limit) {
-  return order_candidates(rank_candidates(rows, weights), bm25_positions, phrase, limit);
+                     const std::unordered_set<std::int64_t>& phrase, RowPage page) {
+  return order_candidates(rank_candidates(rows, weights), bm25_positions, phrase, page);
 }
 
 }  // namespace lumara

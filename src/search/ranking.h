@@ -14,8 +14,6 @@
 
 namespace lumara {
 
-inline constexpr std::size_t kMaxTranslationHits = 100;
-
 using RowSet = std::vector<std::int64_t>;  // sorted, no repetitions
 
 // The rows that take part in the ordering, each with the number of words that match it
@@ -30,8 +28,15 @@ struct Candidates {
   bool all_words = false;  // some row matched every word; then only such rows are here
 };
 
+// Which ranked rows to keep: `limit` of them from position `offset`.
+struct RowPage {
+  std::size_t offset = 0;
+  std::size_t limit = 100;
+};
+
 struct RankedRows {
-  std::vector<std::int64_t> rowids;  // best first, at most `limit`
+  std::vector<std::int64_t> rowids;  // the page's rows, best first
+  std::size_t total = 0;             // candidates in all
   bool all_words = false;            // some row matched every word
 };
 
@@ -41,16 +46,14 @@ Candidates rank_candidates(std::span<const RowSet> rows, std::span<const double>
 
 // Orders the candidates: in `phrase` first; higher score; smaller position in
 // `bm25_positions` (rows without one after those with one); smaller row id. Keeps the
-// first `limit`.
+// rows of `page`.
 RankedRows order_candidates(Candidates candidates,
                             const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
-                            const std::unordered_set<std::int64_t>& phrase,
-                            std::size_t limit = kMaxTranslationHits);
+                            const std::unordered_set<std::int64_t>& phrase, RowPage page = {});
 
 // rank_candidates followed by order_candidates.
 RankedRows rank_rows(std::span<const RowSet> rows, std::span<const double> weights,
                      const std::unordered_map<std::int64_t, std::size_t>& bm25_positions,
-                     const std::unordered_set<std::int64_t>& phrase,
-                     std::size_t limit = kMaxTranslationHits);
+                     const std::unordered_set<std::int64_t>& phrase, RowPage page = {});
 
 }  // namespace lumara

@@ -8,7 +8,7 @@
 
 namespace lumara {
 
-Result<SearchResult> search_text(Connection& db, std::string_view query) {
+Result<SearchResult> search_text(Connection& db, std::string_view query, std::size_t offset) {
   const AnalysedQuery analysed = analyse_query(query);
   if (analysed.kind == QueryKind::Empty) return SearchResult{};
 
@@ -17,8 +17,11 @@ Result<SearchResult> search_text(Connection& db, std::string_view query) {
   const TranslationSource* source = translation_for_locale(*locale);
   if (source == nullptr) source = &translation_sources().front();  // the Indonesian row
 
-  if (analysed.kind == QueryKind::Arabic) return search_arabic(db, analysed.text, source->key);
-  return search_translation(db, analysed.text, *source);
+  auto result = analysed.kind == QueryKind::Arabic
+                    ? search_arabic(db, analysed.text, source->key, offset)
+                    : search_translation(db, analysed.text, *source, offset);
+  if (result) result->truncated = analysed.truncated;
+  return result;
 }
 
 }  // namespace lumara

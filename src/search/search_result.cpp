@@ -11,6 +11,9 @@ nlohmann::ordered_json to_json(const SearchResult& result) {
     row["page"] = hit.page;
     row["arabic"] = hit.arabic;
     row["translation"] = hit.translation;
+    auto marks = nlohmann::ordered_json::array();
+    for (const auto& mark : hit.arabic_marks) marks.push_back({mark.start, mark.end});
+    row["arabic_marks"] = std::move(marks);
     hits.push_back(std::move(row));
   }
   auto corrections = nlohmann::ordered_json::array();
@@ -24,6 +27,8 @@ nlohmann::ordered_json to_json(const SearchResult& result) {
   out["hits"] = std::move(hits);
   out["all_words"] = result.all_words;
   out["corrections"] = std::move(corrections);
+  out["total"] = result.total;
+  out["truncated"] = result.truncated;
   return out;
 }
 

@@ -128,7 +128,7 @@ Result<std::unordered_map<std::int64_t, std::size_t>> bm25_positions(
 }
 
 Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, StemmerKind kind,
-                                 const TranslationScope& scope) {
+                                 const TranslationScope& scope, RowPage page) {
   SearchResult result;
   bool any_rows = false;
   for (auto& word : words) {
@@ -177,8 +177,9 @@ Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, S
     phrase.insert(matched->begin(), matched->end());
   }
 
-  const RankedRows ranked = order_candidates(std::move(candidates), *positions, phrase);
+  const RankedRows ranked = order_candidates(std::move(candidates), *positions, phrase, page);
   result.all_words = ranked.all_words;
+  result.total = ranked.total;
 
   std::vector<MarkTerm> terms;
   for (const auto& word : words) terms.push_back({word.variants, word.stem});
@@ -191,7 +192,7 @@ Result<SearchResult> word_search(Connection& db, std::vector<QueryWord> words, S
 }
 
 Result<SearchResult> substring_search(Connection& db, const std::vector<QueryWord>& words,
-                                      const TranslationScope& scope) {
+                                      const TranslationScope& scope, RowPage page) {
   auto stmt = db.prepare(kSubstringRows);
   if (!stmt) return fail(stmt.error());
   std::vector<RowSet> rows;
@@ -216,8 +217,9 @@ Result<SearchResult> substring_search(Connection& db, const std::vector<QueryWor
   }
 
   SearchResult result;
-  const RankedRows ranked = rank_rows(rows, weights, {}, {});
+  const RankedRows ranked = rank_rows(rows, weights, {}, {}, page);
   result.all_words = ranked.all_words;
+  result.total = ranked.total;
   auto hits = fetch_hits(db, ranked.rowids,
                          [&](const std::string& text) { return mark_substrings(text, plain); });
   if (!hits) return fail(hits.error());
@@ -243,15 +245,16 @@ std::vector<QueryWord> query_words(std::string_view query, StemmerKind kind) {
 }
 
 Result<SearchResult> search_translation(Connection& db, std::string_view query,
-                                        const TranslationSource& source) {
+                                        const TranslationSource& source, std::size_t offset) {
   const StemmerKind kind = stemmer_kind(source.locale);
   std::vector<QueryWord> words = query_words(query, kind);
   if (words.empty()) return SearchResult{};
 
   auto scope = translation_scope(db, source.key);
   if (!scope) return fail(scope.error());
-  if (kind == StemmerKind::Chinese) return substring_search(db, words, *scope);
-  return word_search(db, std::move(words), kind, *scope);
+  const RowPage page{offset, kHitsPerPage};
+  if (kind == StemmerKind::Chinese) return substring_search(db, words, *scope, page);
+  return word_search(db, std::move(words), kind, *scope, page);
 }
 
 }  // namespace lumara

@@ -27,8 +27,9 @@ inline constexpr std::size_t kMaxQueryWords = 12;
 std::vector<QueryWord> query_words(std::string_view query, StemmerKind kind);
 
 // `query` is the trimmed query; `source` the current translation. Hits come best first,
-// at most 100, with the matching words of each translation marked.
+// the page of at most 100 from `offset` in that order, with the matching words of each
+// translation marked; `total` counts them all.
 Result<SearchResult> search_translation(Connection& db, std::string_view query,
-                                        const TranslationSource& source);
+                                        const TranslationSource& source, std::size_t offset = 0);
 
 }  // namespace lumara

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/locale.h"
-#include "mushaf/mushaf_import.h"
 #include "core/sources.h"
+#include "mushaf/mushaf_import.h"
 #include "setup/tajweed_import.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
@@ -28,12 +28,26 @@ Result<bool> digest_current(DbState& db, std::string_view id, std::string_view s
   return stored->has_value() && **stored == sha256;
 }
 
-Result<void> text_step(DbState& db, const Events& events, const BundleFile& file) {
+// The text and its Simple Clean copy. A store whose text is current but whose Arabic
+// search forms are missing or were built otherwise gets only the forms again.
+Result<void> text_step(DbState& db, const Events& events, const BundleFile& file,
+                       const BundleFile& simple) {
   auto current = digest_current(db, kTextSource, file.sha256);
   if (!current) return fail(current.error());
-  if (*current) return {};
+  if (!*current) {
+    emit_progress(events, kTextSource, "text");
+    return import_text(db, {file.bytes, file.sha256}, {simple.bytes, simple.sha256});
+  }
+  Result<bool> forms = false;
+  {
+    auto conn = db.lock();
+    if (!conn) return fail(conn.error());
+    forms = search_forms_current(**conn, simple.sha256);
+  }
+  if (!forms) return fail(forms.error());
+  if (*forms) return {};
   emit_progress(events, kTextSource, "text");
-  return import_text(db, file.bytes, file.sha256);
+  return import_search_forms(db, {simple.bytes, simple.sha256});
 }
 
 Result<void> tajweed_step(DbState& db, const Events& events, const BundleFile& file) {
@@ -106,13 +120,16 @@ Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events)
   // the steps; each is released once its step is over.
   auto text = read_bundle_file(paths, bundle_source(kTextSource));
   if (!text) return fail(text.error());
+  auto simple = read_bundle_file(paths, simple_text_source());
+  if (!simple) return fail(simple.error());
   auto tajweed = read_bundle_file(paths, bundle_source(kTajweedSource));
   if (!tajweed) return fail(tajweed.error());
   auto mushaf = read_bundle_file(paths, bundle_source(kMushafSource));
   if (!mushaf) return fail(mushaf.error());
 
-  if (auto done = text_step(db, events, *text); !done) return done;
+  if (auto done = text_step(db, events, *text, *simple); !done) return done;
   release(text->bytes);
+  release(simple->bytes);
   if (auto done = tajweed_step(db, events, *tajweed); !done) return done;
   release(tajweed->bytes);
   if (auto done = translation_step(db, paths, events); !done) return done;

@@ -3,8 +3,9 @@
 #include "audio/catalogue.h"
 #include "audio/hosts.h"
 #include "core/locale.h"
-#include "core/translation_sources.h"
 #include "core/sources.h"
+#include "core/translation_sources.h"
+#include "setup/text_import.h"
 #include "setup/translation_import.h"
 
 namespace lumara {
@@ -82,6 +83,14 @@ Result<bool> data_stale(Connection& db, const AppPaths& paths) {
     auto stale = digest_stale(db, bundle_source(id));
     if (!stale) return fail(stale.error());
     if (*stale) return true;
+  }
+  // A text imported before the Arabic search forms existed (or built otherwise).
+  auto text = source_exists(db, kTextSource);
+  if (!text) return fail(text.error());
+  if (*text) {
+    auto forms = search_forms_current(db, *simple_text_source().sha256);
+    if (!forms) return fail(forms.error());
+    if (!*forms) return true;
   }
   auto outdated = layout_outdated(db);
   if (!outdated) return fail(outdated.error());

@@ -31,6 +31,10 @@ constexpr std::optional<char32_t> fold(char32_t c) {
 }  // namespace
 
 std::string normalise_arabic(std::string_view text) {
+  return normalise_arabic(text, DaggerAlef::Dropped);
+}
+
+std::string normalise_arabic(std::string_view text, DaggerAlef dagger) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -41,7 +45,8 @@ std::string normalise_arabic(std::string_view text) {
       out.append(text.substr(start, pos - start));
       continue;
     }
-    const auto folded = fold(*c);
+    const std::optional<char32_t> folded =
+        *c == 0x0670 && dagger == DaggerAlef::AsAlef ? std::optional<char32_t>(0x0627) : fold(*c);
     if (!folded) continue;
     if (*folded == *c) {
       out.append(text.substr(start, pos - start));
@@ -50,6 +55,10 @@ std::string normalise_arabic(std::string_view text) {
     }
   }
   return out;
+}
+
+bool is_arabic_letter(char32_t c) {
+  return in(c, 0x0620, 0x064A) || in(c, 0x066E, 0x06D3) || in(c, 0x06FA, 0x06FF);
 }
 
 }  // namespace lumara

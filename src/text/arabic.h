@@ -17,4 +17,16 @@ namespace lumara {
 // not valid UTF-8 are copied as they are.
 std::string normalise_arabic(std::string_view text);
 
+// How the superscript ("dagger") alef of the Uthmani spelling is read: dropped, as
+// normalise_arabic does, or as the plain alef that everyday spelling writes in most
+// words (ٱلرَّحْمَـٰنِ read as الرحمان, ٱلْكِتَـٰبُ as الكتاب).
+enum class DaggerAlef { Dropped, AsAlef };
+
+// normalise_arabic, with the superscript alef read as `dagger` says.
+std::string normalise_arabic(std::string_view text, DaggerAlef dagger);
+
+// The Arabic letters: U+0620..U+064A, U+066E..U+06D3 and U+06FA..U+06FF. Harakat,
+// signs, the Arabic comma and digits are not among them.
+bool is_arabic_letter(char32_t c);
+
 }  // namespace lumara

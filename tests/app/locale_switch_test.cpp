@@ -23,8 +23,10 @@ class LocaleSwitchTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", store.dir.path().c_str(), 1);
     setenv("LUMARA_RESOURCES", testing::data_dir().parent_path().c_str(), 1);
     auto text = read_bundle_file(store.paths, bundle_source(kTextSource));
-    ASSERT_TRUE(text);
-    ASSERT_TRUE(import_text(*store.db, text->bytes, text->sha256));
+    auto simple = read_bundle_file(store.paths, simple_text_source());
+    ASSERT_TRUE(text && simple);
+    ASSERT_TRUE(
+        import_text(*store.db, {text->bytes, text->sha256}, {simple->bytes, simple->sha256}));
     states.db = store.db;
     states.guard = std::make_shared<AsyncMutex>(pool);
     states.jobs = std::make_shared<AudioJobs>();

@@ -219,8 +219,8 @@ TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
   const fs::path res = scratch.path() / "res";
   const fs::path bundle = res / "data" / "bundle";
   fs::create_directories(bundle);
-  for (const char* file : {"tanzil-uthmani.txt", "tajweed-dunvel-hafs.json", "translations.zip",
-                           "mushaf-kfgqpc-v4.zip"}) {
+  for (const char* file : {"tanzil-uthmani.txt", "tanzil-simple-clean.txt",
+                           "tajweed-dunvel-hafs.json", "translations.zip", "mushaf-kfgqpc-v4.zip"}) {
     fs::create_symlink(testing::bundle_dir() / file, bundle / file);
   }
 
@@ -228,8 +228,9 @@ TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
     const char* file;
     bool remove;  // otherwise replaced by other bytes
   };
-  for (const Case c : {Case{"tanzil-uthmani.txt", false}, Case{"mushaf-kfgqpc-v4.zip", false},
-                       Case{"tajweed-dunvel-hafs.json", true}}) {
+  for (const Case c : {Case{"tanzil-uthmani.txt", false}, Case{"tanzil-simple-clean.txt", false},
+                       Case{"mushaf-kfgqpc-v4.zip", false}, Case{"tajweed-dunvel-hafs.json", true},
+                       Case{"tanzil-simple-clean.txt", true}}) {
     SCOPED_TRACE(c.file);
     fs::remove(bundle / c.file);
     std::string expected;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <future>
 
 #include "core/bridge.h"
@@ -31,6 +33,11 @@ class BridgeTest : public ::testing::Test {
     bridge.sync<std::int64_t>("remove_bookmark", {"id"}, [](std::int64_t) -> Result<Json> {
       return fail(CoreError::db("no such table: bookmarks"));
     });
+    bridge.sync<std::string, std::optional<std::uint32_t>>(
+        "page", {"query", "offset"},
+        [](const std::string& query, std::optional<std::uint32_t> offset) -> Result<Json> {
+          return Json{{"query", query}, {"offset", offset ? Json(*offset) : Json(nullptr)}};
+        });
     bridge.task<std::string>("set_locale", {"locale"}, [](const std::string& locale, Bridge::Complete done) {
       if (locale != "en") return done(fail(CoreError::invalid("unknown locale")));
       done(Json(nullptr));
@@ -95,6 +102,24 @@ TEST_F(BridgeTest, BadArgumentsAreRefusedAsPlainText) {
     const auto reply = call(bridge, c.name, c.args);
     EXPECT_EQ(reply.kind, Reply::Kind::Refused) << c.name << " " << c.args.dump();
     EXPECT_FALSE(reply.text.empty());
+  }
+}
+
+// An optional argument may be left out or null; a value of the wrong type is refused.
+TEST_F(BridgeTest, OptionalArgumentsMayBeLeftOut) {
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {{{"query", "q"}}, R"({"query":"q","offset":null})"},
+      {{{"query", "q"}, {"offset", nullptr}}, R"({"query":"q","offset":null})"},
+      {{{"query", "q"}, {"offset", 100}}, R"({"query":"q","offset":100})"},
+  };
+  for (const auto& [args, expected] : cases) {
+    const auto reply = call(bridge, "page", args);
+    ASSERT_EQ(reply.kind, Reply::Kind::Ok) << args.dump();
+    EXPECT_EQ(reply.value.dump(), expected);
+  }
+  for (const Json& bad : {Json{{"query", "q"}, {"offset", "100"}}, Json{{"query", "q"}, {"offset", -1}},
+                          Json{{"offset", 1}}}) {
+    EXPECT_EQ(call(bridge, "page", bad).kind, Reply::Kind::Refused) << bad.dump();
   }
 }
 

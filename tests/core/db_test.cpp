@@ -33,7 +33,8 @@ TEST(Database, NewFileGetsFullSchemaNoRowsAndWal) {
   const auto names = column_of(*db, "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
                                     "AND name NOT LIKE '%fts_%' ORDER BY name");
   const std::vector<std::string> expected = {
-      "ayat", "ayat_page", "bookmarks", "last_read", "meta", "mushaf_pages", "search_history",
+      "ayat", "ayat_page", "ayat_search", "ayat_search_config", "ayat_search_content",
+      "ayat_search_data", "ayat_search_docsize", "ayat_search_idx", "bookmarks", "last_read", "meta", "mushaf_pages", "search_history",
       "settings", "sources", "starred", "surahs", "tajweed", "tajweed_ayah", "translations",
       "translations_fts", "translations_stem_fts", "translations_vocab"};
   EXPECT_EQ(names, expected);
@@ -126,6 +127,29 @@ TEST(Database, LegacyTranslationFileIsMigrated) {
               std::vector<std::string>{with_locale ? "en" : "id"});
     EXPECT_EQ(column_of(*db, "SELECT value FROM settings WHERE key = 'theme'"),
               std::vector<std::string>{"dark"});
+  }
+}
+
+// A store written before the Simple Clean spelling was kept beside `norm`: the column is
+// added, empty, and the rows stay (setup fills it).
+TEST(Database, AyatWithoutSimpleNormGetsTheColumn) {
+  ScratchDir dir;
+  const auto path = dir.path() / "quran.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TABLE ayat (surah INTEGER NOT NULL, ayah INTEGER NOT NULL, "
+                         "text TEXT NOT NULL, norm TEXT NOT NULL, page INTEGER NOT NULL, "
+                         "juz INTEGER NOT NULL, PRIMARY KEY (surah, ayah));"
+                         "INSERT INTO ayat VALUES (1, 1, 't', 'n', 1, 1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  for (int open = 0; open < 2; ++open) {  // and opening it again changes nothing
+    auto db = Connection::open(path);
+    ASSERT_TRUE(db) << db.error().detail();
+    EXPECT_EQ(column_of(*db, "SELECT text || norm || '[' || simple_norm || ']' FROM ayat"),
+              std::vector<std::string>{"tn[]"});
   }
 }
 

@@ -20,7 +20,8 @@ class ReadingTest : public ::testing::Test {
         "286, 2);";
     for (int a = 1; a <= 7; ++a) {
       const auto n = std::to_string(a);
-      sql += "INSERT INTO ayat VALUES (1, " + n + ", 'text " + n + "', 'norm', 1, 1);";
+      sql += "INSERT INTO ayat (surah, ayah, text, norm, page, juz) VALUES (1, " + n + ", 'text " +
+             n + "', 'norm', 1, 1);";
       if (a <= 6) {
         sql +=
             "INSERT INTO translations (key, surah, ayah, text, footnotes) VALUES "

@@ -13,11 +13,12 @@ class UserDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto conn = store.db->lock();
-    ASSERT_TRUE(
-        (*conn)->exec("INSERT INTO ayat VALUES (1, 1, 'بِسْمِ', 'بسم', 1, 1);"
-                      "INSERT INTO ayat VALUES (2, 255, 'ٱللَّهُ', 'الله', 42, 3);"
-                      "INSERT INTO translations (key, surah, ayah, text) VALUES "
-                      "('indonesian_affairs', 2, 255, 'Allah');"));
+    ASSERT_TRUE((*conn)->exec(
+        "INSERT INTO ayat (surah, ayah, text, norm, page, juz) VALUES (1, 1, 'بِسْمِ', 'بسم', 1, 1);"
+        "INSERT INTO ayat (surah, ayah, text, norm, page, juz) VALUES (2, 255, 'ٱللَّهُ', 'الله', 42, "
+        "3);"
+        "INSERT INTO translations (key, surah, ayah, text) VALUES "
+        "('indonesian_affairs', 2, 255, 'Allah');"));
   }
   testing::TempStore store;
 };

@@ -1,6 +1,8 @@
 // The Arabic search on the shipped text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "search_support.h"
 
 namespace lumara {
@@ -19,14 +21,15 @@ class ArabicSameHits : public ::testing::TestWithParam<SameHitsCase> {};
 TEST_P(ArabicSameHits, WithAndWithoutHarakatAndAlefForms) {
   const auto& c = GetParam();
   auto& store = testing::shared_search_store();
-  const SearchResult first = testing::search_in(store, "en", c.queries.front());
-  ASSERT_FALSE(first.hits.empty());
+  const auto first = testing::all_places(store, "en", c.queries.front());
+  ASSERT_FALSE(first.empty());
   for (const Place& place : c.must_find) {
-    EXPECT_NE(testing::find_hit(first, place), nullptr) << place.first << ":" << place.second;
+    EXPECT_NE(std::find(first.begin(), first.end(), place), first.end())
+        << place.first << ":" << place.second;
   }
   for (const auto& query : c.queries) {
+    EXPECT_EQ(testing::all_places(store, "en", query), first) << query;
     const SearchResult other = testing::search_in(store, "en", query);
-    EXPECT_EQ(testing::places_of(other), testing::places_of(first)) << query;
     EXPECT_TRUE(other.all_words);
     EXPECT_TRUE(other.corrections.empty());
   }
@@ -73,7 +76,8 @@ TEST(ArabicSearch, FirstHundredInCanonicalOrder) {
 
 TEST(ArabicSearch, HitCarriesStoredTextAndPlainTranslation) {
   auto& store = testing::shared_search_store();
-  const SearchResult result = testing::search_in(store, "en", "\u0627\u062d\u062f");
+  const SearchResult result =
+      testing::search_in(store, "en", "\u0647\u0648 \u0627\u0644\u0644\u0647 \u0627\u062d\u062f");
   const SearchHit* hit = testing::find_hit(result, {112, 1});
   ASSERT_NE(hit, nullptr);
   EXPECT_NE(hit->arabic.find("\u0623\u064e\u062d\u064e\u062f\u064c"), std::string::npos)
@@ -81,7 +85,8 @@ TEST(ArabicSearch, HitCarriesStoredTextAndPlainTranslation) {
   EXPECT_EQ(hit->translation, "Say, \"He is All\u0101h, [who is] One,[1]");
   EXPECT_EQ(hit->page, 604);
   // The translation follows the locale.
-  const SearchResult french = testing::search_in(store, "fr", "\u0627\u062d\u062f");
+  const SearchResult french =
+      testing::search_in(store, "fr", "\u0647\u0648 \u0627\u0644\u0644\u0647 \u0627\u062d\u062f");
   const SearchHit* french_hit = testing::find_hit(french, {112, 1});
   ASSERT_NE(french_hit, nullptr);
   EXPECT_EQ(french_hit->translation, "Dis : \u00ab Il est Allah, l\u2019Un.");
@@ -113,19 +118,21 @@ TEST_P(NotSearched, EmptyResultAllWords) {
 
 INSTANTIATE_TEST_SUITE_P(Queries, NotSearched,
                          ::testing::Values(EmptyCase{"Blank", "   "}, EmptyCase{"Empty", ""},
-                                           EmptyCase{"TooLong", std::string(121, 'a')},
                                            EmptyCase{"OnlyTatweel", "\u0640\u0640"},
                                            EmptyCase{"OnlyPunctuation", "?!,.;:"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(NotSearched, TooLongByOneCharacterButNotAtTheLimit) {
+TEST(LongQuery, FirstHundredAndTwentyCharactersSearchedAndSaidSo) {
   auto& store = testing::shared_search_store();
-  // 120 characters: "mercy " repeated, cut to fit; 121 is refused.
   std::string query;
   while (query.size() < 120) query += "mercy ";
   query.resize(120);
-  EXPECT_FALSE(testing::search_in(store, "en", query).hits.empty());
-  EXPECT_TRUE(testing::search_in(store, "en", query + "x").hits.empty());
+  const SearchResult at_limit = testing::search_in(store, "en", query);
+  EXPECT_FALSE(at_limit.hits.empty());
+  EXPECT_FALSE(at_limit.truncated);
+  const SearchResult over = testing::search_in(store, "en", query + "xyzzy");
+  EXPECT_EQ(testing::places_of(over), testing::places_of(at_limit));
+  EXPECT_TRUE(over.truncated);
 }
 
 }  // namespace

@@ -42,11 +42,16 @@ TEST_F(History, ResultHasTheDocumentedShape) {
   ASSERT_TRUE(result.is_object());
   std::vector<std::string> keys;
   for (const auto& [key, value] : result.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"hits", "all_words", "corrections"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"hits", "all_words", "corrections", "total", "truncated"}));
   ASSERT_FALSE(result["hits"].empty());
   std::vector<std::string> hit_keys;
   for (const auto& [key, value] : result["hits"][0].items()) hit_keys.push_back(key);
-  EXPECT_EQ(hit_keys, (std::vector<std::string>{"surah", "ayah", "page", "arabic", "translation"}));
+  EXPECT_EQ(hit_keys, (std::vector<std::string>{"surah", "ayah", "page", "arabic", "translation",
+                                                "arabic_marks"}));
+  EXPECT_TRUE(result["hits"][0]["arabic_marks"].is_array());
+  EXPECT_TRUE(result["total"].is_number_unsigned());
+  EXPECT_EQ(result["truncated"], false);
   EXPECT_TRUE(result["hits"][0]["surah"].is_number_unsigned());
   EXPECT_TRUE(result["all_words"].is_boolean());
   EXPECT_EQ(result["corrections"], Json::parse(R"([{"from":"mercyful","to":"merciful"}])"));

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "search/arabic_search.h"
 #include "search/fts_query.h"
 #include "search/translation_search.h"
 
@@ -16,6 +15,7 @@ struct AnalysisCase {
   std::string query;
   QueryKind kind;
   std::string text;
+  bool truncated = false;
 };
 
 class Analysis : public ::testing::TestWithParam<AnalysisCase> {};
@@ -25,6 +25,7 @@ TEST_P(Analysis, KindAndTrimmedText) {
   const AnalysedQuery analysed = analyse_query(c.query);
   EXPECT_EQ(analysed.kind, c.kind);
   EXPECT_EQ(analysed.text, c.text);
+  EXPECT_EQ(analysed.truncated, c.truncated);
 }
 
 const std::string k120(120, 'a');
@@ -39,7 +40,23 @@ INSTANTIATE_TEST_SUITE_P(
         AnalysisCase{"Trimmed", "  mercy \n", QueryKind::Translation, "mercy"},
         AnalysisCase{"InnerSpacesKept", "\u00a0day  of\u3000", QueryKind::Translation, "day  of"},
         AnalysisCase{"At120", "  " + k120 + " ", QueryKind::Translation, k120},
-        AnalysisCase{"Over120", k120 + "a", QueryKind::Empty, ""},
+        // A longer query is cut to its first 120 characters, trimmed again, and says so.
+        AnalysisCase{"Over120", k120 + "b", QueryKind::Translation, k120, true},
+        AnalysisCase{"CutAtASpace", std::string(119, 'a') + " bc", QueryKind::Translation,
+                     std::string(119, 'a'), true},
+        AnalysisCase{"CutArabicByCharacters",
+                     [] {
+                       std::string s;
+                       for (int i = 0; i < 130; ++i) s += "\u0628";
+                       return s;
+                     }(),
+                     QueryKind::Arabic,
+                     [] {
+                       std::string s;
+                       for (int i = 0; i < 120; ++i) s += "\u0628";
+                       return s;
+                     }(),
+                     true},
         // 120 Arabic letters are 240 bytes: the limit counts characters.
         AnalysisCase{"Arabic120",
                      [] {
@@ -67,22 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         AnalysisCase{"ArabicIndicDigit", "\u0663", QueryKind::Translation, "\u0663"},
         AnalysisCase{"MalformedBytesKept", " \xff ", QueryKind::Translation, "\xff"}),
     [](const auto& info) { return info.param.name; });
-
-TEST(ArabicPattern, RemovesWildcardsAndNormalises) {
-  // Harakat, alef wasla and the superscript alef go; wildcards of LIKE are removed.
-  EXPECT_EQ(arabic_pattern("\u0671\u0644\u0631\u0651\u064e\u062d\u0652\u0645\u064e\u0670\u0646"),
-            arabic_pattern("\u0627\u0644\u0631\u062d\u0645\u0646"));
-  EXPECT_EQ(arabic_pattern("%\u0631"), "%\u0631%");
-  EXPECT_EQ(arabic_pattern("_\u0631%_"), "%\u0631%");
-  EXPECT_EQ(arabic_pattern("\u0627 \u0644"), "%\u0627 \u0644%");
-}
-
-TEST(ArabicPattern, NothingLeftMeansNoPattern) {
-  // A pattern of "%%" or "% %" would match every ayah.
-  EXPECT_EQ(arabic_pattern("\u0640"), std::nullopt);         // tatweel
-  EXPECT_EQ(arabic_pattern("\u064e \u064f"), std::nullopt);  // harakat and a space
-  EXPECT_EQ(arabic_pattern("%\u0640_"), std::nullopt);
-}
 
 struct ExpressionCase {
   const char* name;

@@ -71,7 +71,10 @@ inline void build(const fs::path& file) {
 
   auto text = read_bundle_file(paths, bundle_source(kTextSource));
   if (!text) throw std::runtime_error(text.error().detail());
-  check(import_text(db, text->bytes, text->sha256), "text import");
+  auto simple = read_bundle_file(paths, simple_text_source());
+  if (!simple) throw std::runtime_error(simple.error().detail());
+  check(import_text(db, {text->bytes, text->sha256}, {simple->bytes, simple->sha256}),
+        "text import");
   for (const auto& source : translation_sources()) {
     check(import_translation(db, paths, source.locale, {}), std::string(source.locale));
   }

@@ -31,10 +31,11 @@ inline SearchStore& shared_search_store() {
   return store;
 }
 
-inline SearchResult search_in(SearchStore& store, std::string_view locale, std::string_view query) {
+inline SearchResult search_in(SearchStore& store, std::string_view locale, std::string_view query,
+                              std::size_t offset = 0) {
   store.set_locale(locale);
   auto conn = store.db().lock();
-  auto result = search_text(**conn, query);
+  auto result = search_text(**conn, query, offset);
   if (!result) throw std::runtime_error(result.error().detail());
   return std::move(*result);
 }
@@ -45,6 +46,18 @@ inline std::vector<Place> places_of(const SearchResult& result) {
   std::vector<Place> out;
   for (const auto& hit : result.hits) out.emplace_back(hit.surah, hit.ayah);
   return out;
+}
+
+// Every matching ayah, page after page.
+inline std::vector<Place> all_places(SearchStore& store, std::string_view locale,
+                                     std::string_view query) {
+  std::vector<Place> out;
+  for (std::size_t offset = 0;; offset += kHitsPerPage) {
+    const SearchResult page = search_in(store, locale, query, offset);
+    const auto places = places_of(page);
+    out.insert(out.end(), places.begin(), places.end());
+    if (out.size() >= page.total || places.empty()) return out;
+  }
 }
 
 inline const SearchHit* find_hit(const SearchResult& result, Place place) {

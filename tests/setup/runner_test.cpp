@@ -106,6 +106,31 @@ TEST(SetupRunner, NewTextBringsTheTajweedAlongAndNothingElse) {
   EXPECT_EQ(counts(*store.db), kComplete);
 }
 
+// A store imported before the Arabic search read the Simple Clean text: the text is
+// current, so only the search forms are built, and nothing else is written again.
+TEST(SetupRunner, StoreWithoutSearchFormsGetsOnlyThem) {
+  testing::SetUpStore store;
+  const std::string imported =
+      testing::text(*store.db, "SELECT imported_at FROM sources WHERE id = 'tanzil-uthmani'");
+  testing::exec(*store.db,
+                "UPDATE ayat SET simple_norm = ''; DELETE FROM ayat_search; "
+                "DELETE FROM meta WHERE key = 'search_forms'");
+  Events events;
+  ProgressLog log(events);
+  ASSERT_TRUE(run_setup(*store.db, store.paths, events));
+  EXPECT_EQ(log.lines(), ProgressLog::expected({{"tanzil-uthmani", "text"}, {"all", "done"}}));
+  EXPECT_EQ(counts(*store.db), kComplete);
+  EXPECT_EQ(scalar(*store.db, "SELECT count(*) FROM ayat_search"), 6236);
+  EXPECT_EQ(scalar(*store.db, "SELECT count(*) FROM ayat WHERE simple_norm = ''"), 0);
+  EXPECT_EQ(testing::text(*store.db, "SELECT imported_at FROM sources WHERE id = 'tanzil-uthmani'"),
+            imported);
+  // The next run finds it all current.
+  Events again;
+  ProgressLog quiet(again);
+  ASSERT_TRUE(run_setup(*store.db, store.paths, again));
+  EXPECT_EQ(quiet.lines(), ProgressLog::expected({{"all", "done"}}));
+}
+
 // A bundle with one of the files replaced or taken away.
 class BrokenBundle : public ::testing::Test {
  protected:

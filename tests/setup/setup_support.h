@@ -68,8 +68,9 @@ inline std::vector<std::string> full_run_lines() {
                                 {"all", "done"}});
 }
 
-inline const char* kBundleFiles[] = {"tanzil-uthmani.txt", "tajweed-dunvel-hafs.json",
-                                     "translations.zip", "mushaf-kfgqpc-v4.zip"};
+inline const char* kBundleFiles[] = {"tanzil-uthmani.txt", "tanzil-simple-clean.txt",
+                                     "tajweed-dunvel-hafs.json", "translations.zip",
+                                     "mushaf-kfgqpc-v4.zip"};
 
 // A resource folder R whose data/bundle holds links to the shipped files, for tests that
 // replace or remove one of them. Never writes into the shipped folder.
@@ -90,6 +91,16 @@ inline std::int64_t scalar(DbState& db, const std::string& sql) {
   auto row = stmt->step();
   if (!row || !*row) throw std::runtime_error("no row for " + sql);
   return sqlite3_column_int64(stmt->raw(), 0);
+}
+
+// Runs `sql` and returns the first column of the single row as text.
+inline std::string text(DbState& db, const std::string& sql) {
+  auto conn = db.lock();
+  auto stmt = (*conn)->prepare(sql);
+  if (!stmt) throw std::runtime_error(stmt.error().detail());
+  auto row = stmt->step();
+  if (!row || !*row) throw std::runtime_error("no row for " + sql);
+  return *stmt->text(0);
 }
 
 inline void exec(DbState& db, const std::string& sql) {

@@ -74,7 +74,9 @@ class TajweedImport : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string text = read_shipped("tanzil-uthmani.txt");
-    ASSERT_TRUE(import_text(db, bytes_of(text), sha256_hex(text)));
+    const std::string simple = read_shipped("tanzil-simple-clean.txt");
+    ASSERT_TRUE(import_text(db, {bytes_of(text), sha256_hex(text)},
+                            {bytes_of(simple), sha256_hex(simple)}));
   }
 
   Result<void> import(const std::string& file) {

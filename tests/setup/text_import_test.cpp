@@ -69,16 +69,28 @@ void exec(DbState& db, const char* sql) {
   if (!done) throw std::runtime_error(done.error().detail());
 }
 
+std::string shipped_simple_text() {
+  std::ifstream in(testing::bundle_dir() / "tanzil-simple-clean.txt", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class TextImport : public ::testing::Test {
  protected:
+  // The text as given, with the shipped Simple Clean copy beside it.
+  Result<void> import(const std::string& text) {
+    return import_text(db, {bytes_of(text), sha256_hex(text)}, {bytes_of(simple), simple_digest});
+  }
+
   testing::TempStore store;
   DbState& db = *store.db;
   const std::string file = shipped_text();
   const std::string digest = sha256_hex(file);
+  const std::string simple = shipped_simple_text();
+  const std::string simple_digest = sha256_hex(simple);
 };
 
 TEST_F(TextImport, ShippedTextFillsAyatAndSurahs) {
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
+  ASSERT_TRUE(import(file));
 
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat"), 6236);
   EXPECT_EQ(scalar(db, "SELECT count(DISTINCT page) FROM ayat"), 604);
@@ -126,7 +138,7 @@ TEST_F(TextImport, ShippedTextFillsAyatAndSurahs) {
 }
 
 TEST_F(TextImport, RecordsTheSourceRow) {
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
+  ASSERT_TRUE(import(file));
   EXPECT_EQ(text_of(db, "SELECT sha256 FROM sources WHERE id = 'tanzil-uthmani'"), digest);
   EXPECT_EQ(text_of(db, "SELECT version FROM sources WHERE id = 'tanzil-uthmani'"), "1.1");
   EXPECT_EQ(text_of(db, "SELECT licence FROM sources WHERE id = 'tanzil-uthmani'"),
@@ -146,8 +158,8 @@ TEST_F(TextImport, ReplacesTheOldTextAndDropsItsTajweed) {
         "sha256, version, imported_at) VALUES ('tajweed-dunvel-hafs', '', 'l', '', 'a', 's', "
         "'d', 'v', 't'), ('kfgqpc-v4', '', 'l', '', 'a', 's', 'd', 'v', 't');"));
   }
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
+  ASSERT_TRUE(import(file));
+  ASSERT_TRUE(import(file));
 
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat"), 6236);
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM surahs"), 114);
@@ -173,11 +185,11 @@ class TextImportRejects : public TextImport, public ::testing::WithParamInterfac
 // Each bad file is offered after a good import; the stored text, its tajweed and its
 // source row must survive untouched.
 TEST_P(TextImportRejects, WithTheMessageAndWritesNothing) {
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
+  ASSERT_TRUE(import(file));
   exec(db, "INSERT INTO tajweed (surah, ayah, rule, start, \"end\") VALUES (1, 1, 'madd_2', 0, 1)");
 
   const std::string bad = GetParam().make(split_lines(file));
-  const auto result = import_text(db, bytes_of(bad), sha256_hex(bad));
+  const auto result = import(bad);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), CoreError::Kind::Invalid);
   EXPECT_EQ(result.error().message(), GetParam().message);
@@ -242,7 +254,7 @@ TEST_F(TextImport, ByteOrderMarkAndCrlfImportLikeThePlainFile) {
     if (c == '\n') windows += '\r';
     windows += c;
   }
-  ASSERT_TRUE(import_text(db, bytes_of(windows), sha256_hex(windows)));
+  ASSERT_TRUE(import(windows));
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat"), 6236);
   EXPECT_EQ(scalar(db,
                    "SELECT count(*) FROM ayat WHERE instr(text, char(13)) > 0 OR "
@@ -254,7 +266,7 @@ TEST_F(TextImport, ByteOrderMarkAndCrlfImportLikeThePlainFile) {
 
 // A database failure in the middle of the writes rolls the whole import back.
 TEST_F(TextImport, DatabaseFailureRollsBack) {
-  ASSERT_TRUE(import_text(db, bytes_of(file), digest));
+  ASSERT_TRUE(import(file));
   exec(db, "INSERT INTO tajweed (surah, ayah, rule, start, \"end\") VALUES (1, 1, 'madd_2', 0, 1)");
   exec(db,
        "CREATE TRIGGER refuse_last BEFORE INSERT ON ayat WHEN NEW.surah = 114 AND NEW.ayah = 6 "
@@ -262,7 +274,7 @@ TEST_F(TextImport, DatabaseFailureRollsBack) {
 
   std::string changed = file;
   changed.insert(changed.find("114|6|") + 6, "\u0628");  // other bytes, other digest
-  const auto result = import_text(db, bytes_of(changed), sha256_hex(changed));
+  const auto result = import(changed);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), CoreError::Kind::Db);
   EXPECT_EQ(result.error().message(), "refused by test");
@@ -273,9 +285,70 @@ TEST_F(TextImport, DatabaseFailureRollsBack) {
   EXPECT_EQ(text_of(db, "SELECT sha256 FROM sources WHERE id = 'tanzil-uthmani'"), digest);
   // The connection is usable again: no transaction was left open.
   exec(db, "DROP TRIGGER refuse_last");
-  EXPECT_TRUE(import_text(db, bytes_of(changed), sha256_hex(changed)));
+  EXPECT_TRUE(import(changed));
   EXPECT_EQ(text_of(db, "SELECT sha256 FROM sources WHERE id = 'tanzil-uthmani'"),
             sha256_hex(changed));
+}
+
+// The Simple Clean copy is stored normalised beside `norm`, and the search index holds
+// the three forms without the basmalah of ayah 1 (but for 1:1).
+TEST_F(TextImport, StoresTheSearchForms) {
+  ASSERT_TRUE(import(file));
+  EXPECT_EQ(text_of(db, "SELECT simple_norm FROM ayat WHERE surah = 2 AND ayah = 43"),
+            "\u0648\u0627\u0642\u064a\u0645\u0648\u0627 \u0627\u0644\u0635\u0644\u0627\u0629 "
+            "\u0648\u0627\u062a\u0648\u0627 \u0627\u0644\u0632\u0643\u0627\u0629 "
+            "\u0648\u0627\u0631\u0643\u0639\u0648\u0627 \u0645\u0639 "
+            "\u0627\u0644\u0631\u0627\u0643\u0639\u064a\u0646");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat_search"), 6236);
+  EXPECT_EQ(text_of(db,
+                    "SELECT uthmani || '|' || alef || '|' || simple FROM ayat_search "
+                    "WHERE rowid = 2001"),
+            "\u0627\u0644\u0645|\u0627\u0644\u0645|\u0627\u0644\u0645");
+  EXPECT_EQ(
+      text_of(db, "SELECT alef FROM ayat_search WHERE rowid = 1001"),
+      "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0627\u0646 "
+      "\u0627\u0644\u0631\u062d\u064a\u0645");
+  // 2:2's pause marks leave single spaces.
+  EXPECT_EQ(scalar(db,
+                   "SELECT count(*) FROM ayat_search WHERE instr(uthmani, '  ') > 0 OR "
+                   "instr(simple, '  ') > 0 OR instr(alef, '  ') > 0"),
+            0);
+  auto conn = db.lock();
+  EXPECT_EQ(search_forms_current(**conn, simple_digest), true);
+  EXPECT_EQ(search_forms_current(**conn, digest), false);
+}
+
+TEST_F(TextImport, SimpleCleanOfOtherAyatIsRefusedAndNothingWritten) {
+  ASSERT_TRUE(import(file));
+  const std::string good_simple = simple;
+  auto lines = split_lines(simple);
+  std::swap(lines[1], lines[2]);  // 1:2 and 1:3 change places
+  const std::string swapped = join_lines(lines);
+  const auto result =
+      import_text(db, {bytes_of(file), digest}, {bytes_of(swapped), sha256_hex(swapped)});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "Simple Clean text: ayah 1:3 stands where the text has 1:2");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat_search"), 6236);
+  auto conn = db.lock();
+  EXPECT_EQ(search_forms_current(**conn, simple_digest), true);
+}
+
+// A store whose text predates the search forms gets them from the stored ayat alone.
+TEST_F(TextImport, SearchFormsAreBuiltForAnExistingText) {
+  ASSERT_TRUE(import(file));
+  const std::string before = text_of(db, "SELECT group_concat(simple, '/') FROM ayat_search");
+  exec(db,
+       "UPDATE ayat SET simple_norm = ''; DELETE FROM ayat_search; "
+       "DELETE FROM meta WHERE key = 'search_forms'");
+  {
+    auto conn = db.lock();
+    EXPECT_EQ(search_forms_current(**conn, simple_digest), false);
+  }
+  ASSERT_TRUE(import_search_forms(db, {bytes_of(simple), simple_digest}));
+  EXPECT_EQ(text_of(db, "SELECT group_concat(simple, '/') FROM ayat_search"), before);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM ayat WHERE simple_norm = ''"), 0);
+  auto conn = db.lock();
+  EXPECT_EQ(search_forms_current(**conn, simple_digest), true);
 }
 
 }  // namespace
