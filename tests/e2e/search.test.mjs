@@ -218,14 +218,15 @@ describe("search in the two-pane window", { timeout: 180000 }, () => {
     assert.deepEqual((await shown(driver)).refs, byPosition(core_));
   });
 
-  test("an Arabic query lists Arabic text right to left in the reader's face", async () => {
-    const result = await core(driver, "search", { query: "الرحمن", remember: false });
+  test("an Arabic query lists Arabic text right to left in the reader's face, and every hit is reachable", async () => {
+    const result = await core(driver, "search", { query: "الله", remember: false });
     const refs = byPosition(result.hits.map((h) => `${h.surah}:${h.ayah}`));
-    await typeQuery(driver, "الرحمن");
+    await typeQuery(driver, "الله");
     const s = await waitForResults(driver, (v) => v.refs.join() === refs.join(), "Arabic results");
-    // The core stops at 100 hits: there may be more.
+    // The first hundred, and the count of all of them.
     assert.equal(result.hits.length, 100);
-    assert.equal(s.count, "100+ hasil");
+    assert.ok(result.total > 1500, `total ${result.total}`);
+    assert.equal(s.count, `${result.total.toLocaleString("id-ID")} hasil`);
     const lines = await driver.executeScript(`
       return [...document.querySelectorAll('${HITS}')].slice(0, 6).map((b) => {
         const ar = b.querySelector('[lang="ar"]');
@@ -249,6 +250,33 @@ describe("search in the two-pane window", { timeout: 180000 }, () => {
       assert.ok(/[\u0621-\u064a]/.test(line.text));
     }
     assert.ok(isPng(await screenshot(driver, "search-arabic-id-light-1280")));
+
+    // The next hundred, by keyboard: the first new hit takes the focus.
+    const more = await driver.findElement(buttonText(SEARCH, "Tampilkan 100 lagi"));
+    await driver.executeScript("arguments[0].focus()", more);
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    const grown = await waitForResults(driver, (v) => v.refs.length === 200, "the next page");
+    const next = await core(driver, "search", { query: "الله", remember: false, offset: 100 });
+    assert.deepEqual(grown.refs.slice(100), next.hits.map((h) => `${h.surah}:${h.ayah}`));
+    assert.match(await focused(driver), new RegExp(`${next.hits[0].surah}:${next.hits[0].ayah}`));
+  });
+
+  test("everyday Arabic spelling finds the Uthmani text, with the matched words marked", async () => {
+    await typeQuery(driver, "الزكاة");
+    await waitForResults(driver, (v) => v.refs.includes("2:43"), "everyday spelling");
+    const [hit] = (await core(driver, "search", { query: "الزكاة", remember: false })).hits.filter(
+      (h) => h.surah === 2 && h.ayah === 43,
+    );
+    const [start, end] = hit.arabic_marks[0];
+    const marks = await driver.executeScript(`
+      const button = [...document.querySelectorAll('${HITS}')].find((b) => / 2:43 /.test(b.textContent));
+      const ar = button.querySelector('[lang="ar"]');
+      return { marks: [...ar.querySelectorAll("mark")].map((m) => m.textContent), text: ar.textContent };`);
+    assert.deepEqual(marks.marks, [hit.arabic.slice(start, end)]);
+    // ٱلزَّكَوٰةَ: the Uthmani word, though the query was typed as الزكاة.
+    assert.match(marks.marks[0], /^\u0671\u0644\u0632/);
+    assert.equal(marks.text.replaceAll("\u00a0", " "), hit.arabic);
+    assert.ok(isPng(await screenshot(driver, "search-arabic-marks-id-light-1280")));
   });
 
   test("angle brackets in a query are kept as text in the recent chips", async () => {

@@ -37,7 +37,8 @@ export const api = {
   surahNames: (locale: string) => invoke<SurahName[]>("surah_names", { locale }),
   ayat: (surah: number, from: number, to: number, tajweed: boolean) =>
     invoke<AyahRow[]>("ayat", ayatArgs(surah, from, to, tajweed)),
-  search: (query: string, remember: boolean) => invoke<SearchResult>("search", { query, remember }),
+  search: (query: string, remember: boolean, offset = 0) =>
+    invoke<SearchResult>("search", offset > 0 ? { query, remember, offset } : { query, remember }),
   history: () => invoke<string[]>("history"),
   clearHistory: () => invoke<null>("clear_history"),
   bookmarks: () => invoke<BookmarkRow[]>("bookmarks"),

@@ -78,6 +78,9 @@ export interface SearchResult {
   hits: Record<string, unknown>[];
   all_words: boolean;
   corrections: unknown[];
+  /** How many ayat match in all; `hits` is the page from the asked offset. */
+  total?: number;
+  truncated?: boolean;
 }
 
 export interface BookmarkRow {

@@ -67,7 +67,8 @@ const TREE: Record<string, string[]> = {
   ],
   search: [
     "placeholder", "submit", "history", "clearHistory", "clear", "clearHistoryAsk", "clearHistoryHint",
-    "none", "results/2", "closest", "corrected/1", "pageRef/1", "order", "orders.mushaf", "orders.relevance",
+    "none", "results/2", "closest", "corrected/1", "showMore/1", "truncated", "pageRef/1", "order",
+    "orders.mushaf", "orders.relevance",
   ],
   bookmarks: [
     "empty", "remove",
@@ -168,6 +169,7 @@ const SAMPLES: Record<string, unknown[]> = {
   "mushaf.playFrom": ["22–23"],
   "search.results": [12, false],
   "search.corrected": ["rahmat → rahmah"],
+  "search.showMore": [100],
   "search.pageRef": [45],
   "history.clearHint": [4],
   "murattal.intro": ["AlQuran Cloud, MP3Quran"],
@@ -201,11 +203,11 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 313 leaves and 51 functions", () => {
+  it("has 20 groups, 315 leaves and 52 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(313);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(51);
+    expect(expected).toHaveLength(315);
+    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(52);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {
@@ -469,6 +471,7 @@ const QUOTED: [string, string][] = [
   ["search.clearHistoryHint", "The list of recent searches will be emptied."],
   ["search.none", "No results."],
   ["search.closest", "no ayah contains every word; these are the closest"],
+  ["search.truncated", "Only the first 120 characters of the query were searched."],
   ["search.order", "Order"],
   ["search.orders.mushaf", "Mushaf order"],
   ["search.orders.relevance", "Best match"],
@@ -601,6 +604,7 @@ describe("English texts", () => {
     ["mushaf.playFrom", CATALOGUES.en.mushaf.playFrom("22–23"), "Play from page 22–23 (P)"],
     ["search.corrected", CATALOGUES.en.search.corrected("a → b"), "Spelling adjusted: a → b"],
     ["search.pageRef", CATALOGUES.en.search.pageRef(45), "p. 45"],
+    ["search.showMore", CATALOGUES.en.search.showMore(100), "Show 100 more"],
     ["history.clearHint", CATALOGUES.en.history.clearHint(4), "4 items will be deleted. The place last read is kept."],
     [
       "murattal.removeBody",

@@ -234,6 +234,8 @@ export const bn: Catalogue = {
     results: (n, more) => count(n, `#${more ? "+" : ""}টি ফলাফল`),
     closest: "কোনো আয়াতে সব শব্দ নেই; এগুলো সবচেয়ে কাছাকাছি",
     corrected: (list) => `বানান সংশোধন: ${list}`,
+    showMore: (n) => `আরও ${num(n)}টি দেখান`,
+    truncated: `অনুসন্ধানের শুধু প্রথম ${num(120)}টি অক্ষর খোঁজা হয়েছে।`,
     pageRef: (n) => `পৃ. ${num(n)}`,
     order: "ক্রম",
     orders: { mushaf: "মুসহাফের ক্রম", relevance: "সবচেয়ে মানানসই" },

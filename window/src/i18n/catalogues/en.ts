@@ -227,6 +227,8 @@ export const en: Catalogue = {
     results: (n, more) => plural(n, { one: `#${more ? "+" : ""} result`, other: `#${more ? "+" : ""} results` }),
     closest: "no ayah contains every word; these are the closest",
     corrected: (list) => `Spelling adjusted: ${list}`,
+    showMore: (n) => `Show ${num(n)} more`,
+    truncated: `Only the first ${num(120)} characters of the query were searched.`,
     pageRef: (n) => `p. ${num(n)}`,
     order: "Order",
     orders: { mushaf: "Mushaf order", relevance: "Best match" },

@@ -224,6 +224,8 @@ export const fr: Catalogue = {
       plural(n, { one: `#${more ? "+" : ""} résultat`, other: `#${more ? "+" : ""} résultats` }),
     closest: `aucun verset ne contient tous les mots${NBSP}; voici les plus proches`,
     corrected: (list) => `Orthographe corrigée${NBSP}: ${list}`,
+    showMore: (n) => `Afficher ${num(n)} de plus`,
+    truncated: `Seuls les ${num(120)} premiers caractères de la recherche ont été cherchés.`,
     pageRef: (n) => `p. ${num(n)}`,
     order: "Ordre",
     orders: { mushaf: "Ordre du mushaf", relevance: "Meilleure correspondance" },

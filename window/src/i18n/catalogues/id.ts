@@ -228,6 +228,8 @@ export const id: Catalogue = {
     results: (n, more) => `${num(n)}${more ? "+" : ""} hasil`,
     closest: "tidak ada ayat yang memuat semua kata; inilah yang paling mendekati",
     corrected: (list) => `Ejaan disesuaikan: ${list}`,
+    showMore: (n) => `Tampilkan ${num(n)} lagi`,
+    truncated: `Hanya ${num(120)} karakter pertama dari pencarian yang dicari.`,
     pageRef: (n) => `hal. ${num(n)}`,
     order: "Urutan",
     orders: { mushaf: "Urutan mushaf", relevance: "Paling sesuai" },

@@ -227,6 +227,8 @@ export const ms: Catalogue = {
     results: (n, more) => plural(n, { other: `#${more ? "+" : ""} hasil` }),
     closest: "tiada ayat yang mengandungi semua perkataan; inilah yang paling hampir",
     corrected: (list) => `Ejaan diselaraskan: ${list}`,
+    showMore: (n) => `Tunjukkan ${num(n)} lagi`,
+    truncated: `Hanya ${num(120)} aksara pertama carian yang dicari.`,
     pageRef: (n) => `hlm. ${num(n)}`,
     order: "Susunan",
     orders: { mushaf: "Susunan mushaf", relevance: "Paling sepadan" },

@@ -235,6 +235,8 @@ export const ru: Catalogue = {
     },
     closest: "ни один аят не содержит всех слов; вот самые близкие",
     corrected: (list) => `Написание исправлено: ${list}`,
+    showMore: (n) => `Показать ещё ${num(n)}`,
+    truncated: `Искались только первые ${num(120)} символов запроса.`,
     pageRef: (n) => `с. ${num(n)}`,
     order: "Порядок",
     orders: { mushaf: "По мусхафу", relevance: "По релевантности" },

@@ -228,6 +228,8 @@ export const tr: Catalogue = {
     results: (n, more) => plural(n, { other: `#${more ? "+" : ""} sonuç` }),
     closest: "hiçbir ayet kelimelerin hepsini içermiyor; en yakın olanlar bunlar",
     corrected: (list) => `Yazım düzeltildi: ${list}`,
+    showMore: (n) => `${num(n)} sonuç daha göster`,
+    truncated: `Aramanın yalnızca ilk ${num(120)} karakteri arandı.`,
     pageRef: (n) => `s. ${num(n)}`,
     order: "Sıralama",
     orders: { mushaf: "Mushaf sırası", relevance: "En iyi eşleşme" },

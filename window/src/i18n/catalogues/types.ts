@@ -192,6 +192,10 @@ export interface Catalogue {
     results: (n: number, more: boolean) => string;
     closest: string;
     corrected: (list: string) => string;
+    /** The button that loads the next page of hits, with how many it adds. */
+    showMore: (n: number) => string;
+    /** Said when only the query's first 120 characters were searched. */
+    truncated: string;
     pageRef: (n: number) => string;
     order: string;
     orders: { mushaf: string; relevance: string };

@@ -226,6 +226,8 @@ export const zhHans: Catalogue = {
     results: (n, more) => plural(n, { other: `#${more ? "+" : ""} 条结果` }),
     closest: "没有一节包含全部词语；以下是最接近的结果",
     corrected: (list) => `已修正拼写：${list}`,
+    showMore: (n) => `再显示 ${num(n)} 条`,
+    truncated: `只搜索了查询的前 ${num(120)} 个字符。`,
     pageRef: (n) => `第 ${num(n)} 页`,
     order: "排序",
     orders: { mushaf: "经本顺序", relevance: "最佳匹配" },

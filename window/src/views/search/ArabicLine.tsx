@@ -5,6 +5,7 @@
 // the edge of a narrow card, so list lines are aligned to the start instead.
 import { usePrefs } from "../../prefs/context";
 import { FONT_FAMILIES } from "../../prefs/prefs";
+import type { Span } from "./results";
 
 // A space followed by a combining mark: the text's stand-alone pause marks
 // (ۖ ۗ ۚ ...) sit on the space after the word they follow.
@@ -21,8 +22,33 @@ export function keepMarks(text: string): string {
   return text.replace(SPACE_BEFORE_MARK, "\u00a0");
 }
 
-export function ArabicLine({ text }: { text: string }) {
+export interface Piece {
+  text: string;
+  mark: boolean;
+}
+
+/**
+ * The text cut into plain and marked pieces at the marks' edges. Marks cover
+ * whole words, so no piece ever separates a letter from its own marks.
+ */
+export function markedPieces(text: string, marks: readonly Span[]): Piece[] {
+  const pieces: Piece[] = [];
+  let at = 0;
+  for (const [start, end] of [...marks].sort((a, b) => a[0] - b[0])) {
+    const from = Math.max(start, at);
+    if (end <= from) continue;
+    if (from > at) pieces.push({ text: text.slice(at, from), mark: false });
+    pieces.push({ text: text.slice(from, end), mark: true });
+    at = end;
+  }
+  if (at < text.length) pieces.push({ text: text.slice(at), mark: false });
+  return pieces;
+}
+
+export function ArabicLine({ text, marks = [] }: { text: string; marks?: readonly Span[] }) {
   const { prefs } = usePrefs();
+  // keepMarks changes characters one for one, so the offsets still hold.
+  const pieces = markedPieces(keepMarks(text), marks);
   return (
     <span
       lang="ar"
@@ -37,7 +63,15 @@ export function ArabicLine({ text }: { text: string }) {
         fontWeight: prefs.bold ? 700 : 400,
       }}
     >
-      {keepMarks(text)}
+      {pieces.map((piece, i) =>
+        piece.mark ? (
+          <mark key={i} class="rounded-[2px] bg-mark px-px text-inherit">
+            {piece.text}
+          </mark>
+        ) : (
+          piece.text
+        ),
+      )}
     </span>
   );
 }

@@ -12,7 +12,19 @@ import { Sheet } from "../../ui/Sheet";
 import { Toolbar } from "../../ui/Toolbar";
 import { ArabicLine } from "./ArabicLine";
 import { Highlighted } from "./highlight";
-import { correctionLine, countLine, orderHits, readOutcome, type Hit, type Order, type Outcome } from "./results";
+import {
+  correctionLine,
+  countLine,
+  hitKey,
+  moreToLoad,
+  orderHits,
+  readOutcome,
+  shownMarks,
+  withMore,
+  type Hit,
+  type Order,
+  type Outcome,
+} from "./results";
 import { shownArabic, stripTranslationNumber, surahName } from "./text";
 
 /** Quiet time after the last key before a live search runs. */
@@ -21,6 +33,10 @@ export const TYPING_DELAY_MS = 200;
 interface Searching {
   outcome: Outcome | null;
   run: (query: string, remember: boolean) => Promise<void>;
+  /** Loads the next page of the shown results' hits; resolves to the hits added. */
+  more: () => Promise<Hit[]>;
+  /** Whether a next page is on its way. */
+  loadingMore: boolean;
   /** Forgets the shown results and any answer still on its way. */
   reset: () => void;
 }
@@ -32,6 +48,9 @@ interface Searching {
  */
 function useSearching(onRemembered: () => void): Searching {
   const [outcome, setOutcome] = useState<Outcome | null>(null);
+  const [loadingMore, setLoadingMore] = useState(false);
+  // The query the shown results answer, and the results themselves, for the next page.
+  const shown = useRef<{ query: string; outcome: Outcome } | null>(null);
   const latest = useRef(0);
   const alive = useRef(true);
   useEffect(
@@ -44,14 +63,18 @@ function useSearching(onRemembered: () => void): Searching {
   const run = useCallback(
     async (query: string, remember: boolean) => {
       const seq = ++latest.current;
+      setLoadingMore(false);
       if (!query.trim()) {
+        shown.current = null;
         setOutcome(null);
         return;
       }
       try {
         const result = await api.search(query, remember);
         if (!alive.current || seq !== latest.current) return;
-        setOutcome(readOutcome(result));
+        const read = readOutcome(result);
+        shown.current = { query, outcome: read };
+        setOutcome(read);
         if (remember) onRemembered();
       } catch {
         // The previous results stay.
@@ -60,12 +83,33 @@ function useSearching(onRemembered: () => void): Searching {
     [onRemembered],
   );
 
+  const more = useCallback(async (): Promise<Hit[]> => {
+    const current = shown.current;
+    if (!current || moreToLoad(current.outcome) === 0) return [];
+    const seq = latest.current;
+    setLoadingMore(true);
+    try {
+      const next = readOutcome(await api.search(current.query, false, current.outcome.hits.length));
+      if (!alive.current || seq !== latest.current) return [];
+      const merged = withMore(current.outcome, next);
+      shown.current = { query: current.query, outcome: merged };
+      setOutcome(merged);
+      return merged.hits.slice(current.outcome.hits.length);
+    } catch {
+      return []; // The loaded hits stay, and the button with them.
+    } finally {
+      if (alive.current && seq === latest.current) setLoadingMore(false);
+    }
+  }, []);
+
   const reset = useCallback(() => {
     latest.current++;
+    shown.current = null;
+    setLoadingMore(false);
     setOutcome(null);
   }, []);
 
-  return { outcome, run, reset };
+  return { outcome, run, more, loadingMore, reset };
 }
 
 export function SearchView() {
@@ -88,7 +132,21 @@ export function SearchView() {
     }
   }, []);
 
-  const { outcome, run, reset } = useSearching(loadRecent);
+  const { outcome, run, more, loadingMore, reset } = useSearching(loadRecent);
+  const list = useRef<HTMLUListElement>(null);
+
+  // After a next page, focus goes to the first hit it added, so that a keyboard
+  // or screen-reader user carries on reading where the list grew.
+  const [focusHit, setFocusHit] = useState<string | null>(null);
+  const onMore = async () => {
+    const added = await more();
+    if (added.length > 0) setFocusHit(hitKey(added[0]));
+  };
+  useEffect(() => {
+    if (focusHit === null) return;
+    list.current?.querySelector<HTMLElement>(`[data-hit="${focusHit}"]`)?.focus();
+    setFocusHit(null);
+  }, [focusHit, outcome]);
 
   const cancelTimer = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
@@ -223,7 +281,8 @@ export function SearchView() {
       <div aria-live="polite" class="flex flex-col gap-3">
         {outcome && (
           <>
-            <p class="text-sm text-muted">{countLine(t, outcome.hits.length, outcome.allWords)}</p>
+            <p class="text-sm text-muted">{countLine(t, outcome.total, outcome.allWords)}</p>
+            {outcome.truncated && <p class="text-sm">{t.search.truncated}</p>}
             {outcome.corrections.length > 0 && <p class="text-sm">{correctionLine(t, outcome.corrections)}</p>}
           </>
         )}
@@ -244,7 +303,7 @@ export function SearchView() {
       )}
 
       {outcome && hits.length > 0 && (
-        <ul class="flex flex-col gap-2" aria-label={t.nav.search.label}>
+        <ul ref={list} class="flex flex-col gap-2" aria-label={t.nav.search.label}>
           {hits.map((hit) => (
             <li key={`${hit.surah}:${hit.ayah}`}>
               <HitButton
@@ -257,6 +316,15 @@ export function SearchView() {
             </li>
           ))}
         </ul>
+      )}
+
+      {outcome && moreToLoad(outcome) > 0 && (
+        <div class="self-center">
+          {/* Not disabled while loading: the button keeps the focus if the page fails. */}
+          <Button onClick={() => !loadingMore && void onMore()} aria-busy={loadingMore}>
+            {t.search.showMore(moreToLoad(outcome))}
+          </Button>
+        </div>
       )}
 
       <Sheet open={asking} title={t.search.clearHistoryAsk} onClose={() => setAsking(false)}>
@@ -282,16 +350,18 @@ interface HitButtonProps {
 
 function HitButton({ hit, name, pageRef, num, onOpen }: HitButtonProps) {
   const translation = stripTranslationNumber(hit.translation, hit.ayah);
+  const shown = shownArabic(hit.surah, hit.ayah, hit.arabic);
   return (
     <button
       type="button"
+      data-hit={hitKey(hit)}
       onClick={onOpen}
       class="flex w-full flex-col gap-2 rounded-xl border border-line bg-surface p-4 text-start hover:bg-sunken focus-visible:outline-2 focus-visible:outline-action"
     >
       <span class="text-sm font-medium text-action">
         {name} {num(hit.surah)}:{num(hit.ayah)} · {pageRef}
       </span>
-      <ArabicLine text={shownArabic(hit.surah, hit.ayah, hit.arabic)} />
+      <ArabicLine text={shown} marks={shownMarks(hit.arabic, shown, hit.marks ?? [])} />
       {translation && (
         <span class="block text-[0.95rem] leading-relaxed">
           <Highlighted text={translation} />

@@ -225,6 +225,94 @@ describe("results", () => {
   });
 });
 
+describe("every hit reachable", () => {
+  const many = (from: number, count: number) => Array.from({ length: count }, (_, i) => hit(2, from + i));
+
+  it("counts every match and loads the next hundred on request, focusing the first new hit", async () => {
+    const { core } = mountView(<SearchView />, {
+      history: () => ({ ok: [] }),
+      search: (args) => {
+        const offset = Number(args.offset ?? 0);
+        return { ok: { hits: many(offset + 1, Math.min(100, 130 - offset)), all_words: true, corrections: [], total: 130 } };
+      },
+    });
+    await settle();
+    type("mercy");
+    await tick(200);
+    expect(screen.getByText("130 results")).toBeTruthy();
+    expect(document.querySelectorAll("[data-hit]")).toHaveLength(100);
+
+    fireEvent.click(screen.getByRole("button", { name: "Show 30 more" }));
+    await settle();
+    await settle(); // the answer, then the focus after the list has grown
+    expect(searches(core).at(-1)).toEqual({ query: "mercy", remember: false, offset: 100 });
+    expect(document.querySelectorAll("[data-hit]")).toHaveLength(130);
+    expect(document.activeElement?.getAttribute("data-hit")).toBe("2:101");
+    expect(screen.queryByRole("button", { name: /more/ })).toBeNull();
+  });
+
+  it("a page that fails leaves the hits and the button; a new query drops a page still on its way", async () => {
+    const late = deferred<unknown>();
+    let failing = true;
+    mountView(<SearchView />, {
+      history: () => ({ ok: [] }),
+      search: (args) => {
+        if (args.offset) return failing ? { err: { code: "database", detail: "x" } } : late.promise;
+        return { ok: { hits: many(1, 100), all_words: true, corrections: [], total: 200 } };
+      },
+    });
+    await settle();
+    type("mercy");
+    await tick(200);
+    fireEvent.click(screen.getByRole("button", { name: "Show 100 more" }));
+    await settle();
+    expect(document.querySelectorAll("[data-hit]")).toHaveLength(100);
+    expect(screen.getByRole("button", { name: "Show 100 more" })).toBeTruthy();
+
+    failing = false;
+    fireEvent.click(screen.getByRole("button", { name: "Show 100 more" }));
+    type("mercy2");
+    await tick(200);
+    late.resolve({ ok: { hits: many(101, 100), all_words: true, corrections: [], total: 200 } });
+    await settle();
+    expect(document.querySelectorAll("[data-hit]")).toHaveLength(100);
+  });
+
+  it("says when only the first 120 characters were searched", async () => {
+    mountView(<SearchView />, {
+      history: () => ({ ok: [] }),
+      search: () => ({ ok: { hits: [hit(2, 5)], all_words: true, corrections: [], total: 1, truncated: true } }),
+    });
+    await settle();
+    type("x".repeat(130));
+    await tick(200);
+    expect(screen.getByText("Only the first 120 characters of the query were searched.")).toBeTruthy();
+  });
+
+  it("marks the matched Arabic words", async () => {
+    const text = shippedText(2, 43);
+    // ٱلزَّكَوٰةَ, the fourth word.
+    const word = text.split(" ")[3];
+    const start = text.indexOf(word);
+    mountView(<SearchView />, {
+      history: () => ({ ok: [] }),
+      search: () => ({
+        ok: {
+          hits: [{ surah: 2, ayah: 43, page: 7, arabic: text, translation: "", arabic_marks: [[start, start + word.length]] }],
+          all_words: true,
+          corrections: [],
+          total: 1,
+        },
+      }),
+    });
+    await settle();
+    type("الزكاة");
+    await tick(200);
+    const marks = [...document.querySelectorAll('[lang="ar"] mark')].map((m) => m.textContent);
+    expect(marks).toEqual([word]);
+  });
+});
+
 describe("clearing the search history", () => {
   it("clears only on confirmation, then reloads the chips", async () => {
     let history = ["mercy", "light"];

@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { CATALOGUES } from "../../../src/i18n";
-import { correctionLine, countLine, orderHits, readOutcome, type Hit } from "../../../src/views/search/results";
+import {
+  correctionLine,
+  countLine,
+  moreToLoad,
+  orderHits,
+  readOutcome,
+  shownMarks,
+  withMore,
+  type Hit,
+} from "../../../src/views/search/results";
 import { shownArabic, stripTranslationNumber } from "../../../src/views/search/text";
 import { shippedText } from "./harness";
 
@@ -14,16 +23,18 @@ describe("count line", () => {
     [1, true, "1 result"],
     [2, true, "2 results"],
     [99, true, "99 results"],
-    [100, true, "100+ results"],
-    [100, false, `100+ results · ${CLOSEST}`],
+    // The core counts every matching ayah, so the count is never a lower bound.
+    [100, true, "100 results"],
+    [1746, true, "1,746 results"],
+    [100, false, `100 results · ${CLOSEST}`],
     [3, false, `3 results · ${CLOSEST}`],
   ])("%i hits, all words %s", (count, allWords, line) => {
     expect(countLine(en, count, allWords)).toBe(line);
   });
 
   it("uses the language's own plural and number forms", () => {
-    expect(countLine(CATALOGUES.ru, 100, true)).toBe(CATALOGUES.ru.search.results(100, true));
-    expect(CATALOGUES.ru.search.results(100, true)).toContain("100+");
+    expect(countLine(CATALOGUES.ru, 101, true)).toBe(CATALOGUES.ru.search.results(101, false));
+    expect(countLine(CATALOGUES.ru, 101, true)).not.toContain("+");
   });
 });
 
@@ -67,12 +78,64 @@ describe("reading the result", () => {
     });
     expect(outcome).toEqual({
       hits: [
-        { surah: 2, ayah: 5, page: 2, arabic: "x", translation: "t" },
-        { surah: 1, ayah: 1, page: 1, arabic: "y", translation: "" },
+        { surah: 2, ayah: 5, page: 2, arabic: "x", translation: "t", marks: [] },
+        { surah: 1, ayah: 1, page: 1, arabic: "y", translation: "", marks: [] },
       ],
       allWords: false,
       corrections: [{ from: "a", to: "b" }],
+      // Without a total from the core, the hits received are all there are.
+      total: 2,
+      truncated: false,
     });
+  });
+
+  it("reads the total, the truncation and the marks that fit the text", () => {
+    const outcome = readOutcome({
+      hits: [{ surah: 2, ayah: 43, page: 7, arabic: "abcdefgh", translation: "", arabic_marks: [[0, 3], [5, 9], [4, 4], ["1", 2], [6, 8]] }],
+      all_words: true,
+      corrections: [],
+      total: 250,
+      truncated: true,
+    });
+    expect(outcome.total).toBe(250);
+    expect(outcome.truncated).toBe(true);
+    expect(outcome.hits[0].marks).toEqual([
+      [0, 3],
+      [6, 8],
+    ]);
+  });
+});
+
+describe("pages of hits", () => {
+  const page = (from: number, count: number, total: number) =>
+    readOutcome({ hits: Array.from({ length: count }, (_, i) => hit(2, from + i)), all_words: true, corrections: [], total });
+
+  it("adds the next page after the loaded hits until all are there", () => {
+    let outcome = page(1, 100, 230);
+    expect(moreToLoad(outcome)).toBe(100);
+    outcome = withMore(outcome, page(101, 100, 230));
+    expect(outcome.hits).toHaveLength(200);
+    expect(moreToLoad(outcome)).toBe(30);
+    outcome = withMore(outcome, page(201, 30, 230));
+    expect(outcome.hits.map((h) => h.ayah)).toEqual(Array.from({ length: 230 }, (_, i) => i + 1));
+    expect(moreToLoad(outcome)).toBe(0);
+  });
+
+  it("never shows a hit twice when a page overlaps what is loaded", () => {
+    const outcome = withMore(page(1, 100, 150), page(91, 60, 150));
+    expect(outcome.hits).toHaveLength(150);
+    expect(new Set(outcome.hits.map((h) => h.ayah)).size).toBe(150);
+  });
+});
+
+describe("marks on the shown Arabic", () => {
+  it.each([
+    ["kept when nothing is cut", "aa bb cc", "aa bb cc", [[3, 5]], [[3, 5]]],
+    ["shifted past the basmalah", "xx yy aa bb", "aa bb", [[6, 8], [9, 11]], [[0, 2], [3, 5]]],
+    ["those in the cut part dropped", "xx yy aa", "aa", [[0, 2], [6, 8]], [[0, 2]]],
+    ["none when the shown text is not the stored one's end", "aa bb", "zz", [[0, 2]], []],
+  ] as const)("%s", (_, stored, shown, marks, expected) => {
+    expect(shownMarks(stored, shown, marks)).toEqual(expected);
   });
 });
 
