@@ -35,6 +35,9 @@ class WindowTest : public ::testing::Test {
         << "the window tests need a display (run under xvfb-run)";
     scratch = new testing::ScratchDir();
     setenv("XDG_DATA_HOME", scratch->path().c_str(), 1);
+    // The fonts come from the data folder, but the paths resolve only with a resource
+    // folder, which a test program has none of beside it.
+    setenv("LUMARA_RESOURCES", scratch->path().c_str(), 1);
     fonts = scratch->path() / "app.lumara.reader" / "mushaf" / "fonts";
     std::filesystem::create_directories(fonts);
     std::ofstream(fonts / "p1.woff2", std::ios::binary) << font_bytes();
