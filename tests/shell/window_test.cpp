@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/bridge.h"
+#include "core/paths.h"
 #include "shell/gtk_shell.h"
 #include "support/fixtures.h"
 
@@ -147,6 +148,12 @@ class WindowTest : public ::testing::Test {
   static inline std::optional<Json> report;
   static inline std::int64_t sent = 0;
 };
+
+// The desktop pairs the window with its menu entry and icon by these names.
+TEST_F(WindowTest, WindowCarriesTheAppIdAsProgramAndIconName) {
+  EXPECT_STREQ(g_get_prgname(), kBundleId);
+  EXPECT_STREQ(gtk_window_get_default_icon_name(), kBundleId);
+}
 
 TEST_F(WindowTest, CommandRepliesArriveAsOkErrOrRejection) {
   Json out = page(R"(
