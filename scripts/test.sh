@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the window's unit tests, the
-# C++ tests (warnings as errors), the C++ unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the end-to-end tests in the real window.
+# C++ tests (warnings as errors), the Debian package's checks, the C++ unit tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests in the
+# real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,6 +15,9 @@ BUILD_DIR=build scripts/build.sh -DLUMARA_WERROR=ON
 
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure -j2
+
+echo "== package: the .deb, its desktop files, the unpacked program, lintian"
+scripts/package_check.sh build
 
 echo "== C++ unit tests under ASan + UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMARA_WERROR=ON -DLUMARA_SANITIZE=ON \

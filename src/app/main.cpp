@@ -82,13 +82,18 @@ void apply_diagnostics(Window& window, const CliArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CliArgs args = parse_cli_args(std::vector<std::string>(argv, argv + argc));
+  if (args.help || args.version) {
+    std::cout << (args.help ? help_text() : version_text()) << std::flush;
+    return std::cout ? 0 : 1;
+  }
+
   WindowConfig config;
   if (!build_config(config)) {
     std::cerr << "window configuration could not be built\n";
     return 101;
   }
 
-  const CliArgs args = parse_cli_args(std::vector<std::string>(argv, argv + argc));
   migrate_identifier(std::cerr);
 
   // The command-line modes never need a display.

@@ -2,6 +2,12 @@
 
 #include <charconv>
 
+#include "core/paths.h"
+
+#ifndef LUMARA_VERSION
+#define LUMARA_VERSION "unknown"
+#endif
+
 namespace lumara {
 namespace {
 
@@ -30,6 +36,8 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
   CliArgs out;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--setup") out.setup = true;
+    if (args[i] == "--help" || args[i] == "-h") out.help = true;
+    if (args[i] == "--version") out.version = true;
   }
   out.search = value_after(args, "--search");
   out.audio = value_after(args, "--audio");
@@ -37,6 +45,46 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
   out.size = value_after(args, "--size");
   out.eval = value_after(args, "--eval");
   return out;
+}
+
+std::string help_text() {
+  std::string text =
+      "Usage: lumara [--setup | --search QUERY | --audio ID]\n"
+      "\n"
+      "Lumara reads the Qur'an offline: the Arabic text ayah by ayah or as the pages of the\n"
+      "Madinah mushaf, with tajweed colours, a translation, search and recitations.\n"
+      "Without arguments it opens its window.\n"
+      "\n"
+      "Command-line modes (no display needed):\n"
+      "  --setup          import the shipped data into the reader's database; prints one\n"
+      "                   JSON progress line per step on standard output\n"
+      "  --search QUERY   import what is missing, then search the Arabic text and the\n"
+      "                   translation for QUERY and print the result as JSON\n"
+      "  --audio ID       download the recitation of reciter ID\n"
+      "  -h, --help       show this help and exit\n"
+      "      --version    show the version and exit\n"
+      "\n"
+      "Environment:\n"
+      "  XDG_DATA_HOME     the reader's database, fonts and recitations are kept in\n"
+      "                    $XDG_DATA_HOME/";
+  text += kBundleId;
+  text +=
+      "\n"
+      "                    (default ~/.local/share/";
+  text += kBundleId;
+  text +=
+      ")\n"
+      "  LUMARA_RESOURCES  folder whose data/ holds the shipped data (default: share/lumara\n"
+      "                    beside the program's bin folder)\n"
+      "  QURAN_DEBUG       when set, diagnostic lines go to standard error\n"
+      "\n"
+      "Exit status: 0 on success, 1 when a mode fails.\n"
+      "See lumara(1) for the diagnostic arguments.\n";
+  return text;
+}
+
+std::string version_text() {
+  return std::string("Lumara ") + LUMARA_VERSION + "\n";
 }
 
 std::optional<Place> parse_autoplay(std::string_view value) {

@@ -10,6 +10,8 @@
 namespace lumara {
 
 struct CliArgs {
+  bool help = false;     // --help or -h: print help_text() and end
+  bool version = false;  // --version: print version_text() and end
   bool setup = false;
   std::optional<std::string> search;    // --search Q
   std::optional<std::string> audio;     // --audio ID
@@ -19,6 +21,11 @@ struct CliArgs {
 };
 
 CliArgs parse_cli_args(const std::vector<std::string>& args);  // args[0] is the program
+
+// What --help and --version print, each ending in a line break. The version is the
+// project's, the same one the window shows on its About screen and the package carries.
+std::string help_text();
+std::string version_text();
 
 struct Place {
   unsigned surah;

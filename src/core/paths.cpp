@@ -4,20 +4,34 @@
 #include <ostream>
 #include <system_error>
 
-#ifndef LUMARA_RESOURCE_DIR
-#define LUMARA_RESOURCE_DIR ""
-#endif
-
 namespace lumara {
 namespace fs = std::filesystem;
 
-Result<fs::path> resource_dir() {
-  if (const char* env = std::getenv("LUMARA_RESOURCES"); env != nullptr && *env != '\0') {
-    return fs::path(env);
+fs::path executable_path() {
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe;
+}
+
+Result<fs::path> resource_dir_for(const char* override_dir, const fs::path& executable) {
+  if (override_dir != nullptr && *override_dir != '\0') return fs::path(override_dir);
+  if (executable.empty()) {
+    return fail(CoreError::io("resource folder unknown: set LUMARA_RESOURCES"));
   }
-  const fs::path built_in = LUMARA_RESOURCE_DIR;
-  if (built_in.empty()) return fail(CoreError::io("resource folder unknown"));
-  return built_in;
+  const fs::path beside =
+      (executable.parent_path().parent_path() / "share" / "lumara").lexically_normal();
+  std::error_code ec;
+  if (!fs::is_directory(beside, ec)) {
+    return fail(
+        CoreError::io("resource folder " + beside.string() +
+                      " not found (installed with the program; LUMARA_RESOURCES overrides it)"));
+  }
+  return beside;
+}
+
+Result<fs::path> resource_dir() {
+  return resource_dir_for(std::getenv("LUMARA_RESOURCES"), executable_path());
 }
 
 Result<fs::path> data_dir(const char* bundle_id) {

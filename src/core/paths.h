@@ -19,8 +19,17 @@ struct AppPaths {
   std::filesystem::path audio_dir;   // D/audio
 };
 
-// The resource folder R: $LUMARA_RESOURCES, else the folder chosen at build time.
+// The resource folder R: $LUMARA_RESOURCES, else share/lumara beside the folder of
+// the running program (<prefix>/bin/lumara reads <prefix>/share/lumara). An installed
+// copy works under any prefix, and no path of the build machine is compiled in; the
+// build tree lays out the same folder beside its program (a link to the shipped data).
 Result<std::filesystem::path> resource_dir();
+// The rule of resource_dir on explicit inputs: `override_dir` is the variable's value
+// (null or empty when unset), `executable` the program's own path.
+Result<std::filesystem::path> resource_dir_for(const char* override_dir,
+                                               const std::filesystem::path& executable);
+// The running program's own file (/proc/self/exe), or an empty path when unknown.
+std::filesystem::path executable_path();
 // The per-user folder D: $XDG_DATA_HOME/<bundle id>, else ~/.local/share/<bundle id>.
 Result<std::filesystem::path> data_dir(const char* bundle_id = kBundleId);
 

@@ -136,15 +136,19 @@ void log_error(const std::string& what, const GError* error) {
   std::cerr << what << ": " << (error != nullptr ? error->message : "unknown error") << '\n';
 }
 
-// The folder of web-process modules: "web-extensions" beside the executable, else
-// the one in the build tree (for test programs that live elsewhere).
+// The folder of web-process modules: "web-extensions" beside the executable (the
+// build tree, where test programs get a link of that name), else the installed
+// <prefix>/lib/lumara/web-extensions beside <prefix>/bin. No build path is compiled in.
 std::string web_extensions_dir() {
+  const auto exe = executable_path();
+  if (exe.empty()) return {};
   std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && std::filesystem::is_directory(exe.parent_path() / "web-extensions", ec)) {
-    return (exe.parent_path() / "web-extensions").string();
-  }
-  return LUMARA_WEB_EXTENSIONS_DIR;
+  const auto beside = exe.parent_path() / "web-extensions";
+  if (std::filesystem::is_directory(beside, ec)) return beside.string();
+  const auto installed =
+      (exe.parent_path().parent_path() / "lib" / "lumara" / "web-extensions").lexically_normal();
+  if (std::filesystem::is_directory(installed, ec)) return installed.string();
+  return {};
 }
 
 }  // namespace
@@ -266,12 +270,16 @@ void GtkShell::Impl::build_context() {
   g_object_unref(manager);
 
   // The web process loads the module that sends http://mushaf.localhost/ to the
-  // mushaf scheme; it is built into a folder beside the program.
+  // mushaf scheme, from the folder web_extensions_dir finds.
   g_signal_connect(context, "initialize-web-extensions",
                    G_CALLBACK(+[](WebKitWebContext* self, gpointer) {
                      const auto folder = web_extensions_dir();
-                     if (!folder.empty())
-                       webkit_web_context_set_web_extensions_directory(self, folder.c_str());
+                     if (folder.empty()) {
+                       std::cerr << "web-process module folder not found beside the program: "
+                                    "mushaf pages cannot load their fonts\n";
+                       return;
+                     }
+                     webkit_web_context_set_web_extensions_directory(self, folder.c_str());
                    }),
                    nullptr);
 
@@ -513,6 +521,10 @@ bool GtkShell::init(int* argc, char*** argv) {
     if (std::string_view((*argv)[i]) == "--automation") g_automation = true;
   }
   turn_off_gtk_gl_without_gpu();
+  // The desktop matches the window to its menu entry and icon by this name (the
+  // Wayland app id, the X11 WM_CLASS), which is the desktop entry's file name.
+  g_set_prgname(kBundleId);
+  g_set_application_name("Lumara");
   if (!gtk_init_check(argc, argv)) {
     std::cerr << "cannot open the display (is DISPLAY set?)\n";
     return false;
@@ -531,6 +543,7 @@ void GtkShell::open(const Bridge& bridge) {
   impl.bridge = &bridge;
   impl.build_context();
 
+  gtk_window_set_default_icon_name(kBundleId);
   impl.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(impl.window, impl.config.label.c_str());
   gtk_window_set_title(GTK_WINDOW(impl.window), impl.config.title.c_str());

@@ -215,6 +215,20 @@ TEST_F(SetupMode, FirstRunPrintsEveryStepAndARepeatRunOnlyTheEnd) {
   EXPECT_EQ(second.err, "");
 }
 
+TEST_F(SetupMode, HelpAndVersionAnswerAtOnceAndTouchNoData) {
+  const ProcessRun version = run_lumara(xdg, shipped_resources(), {"--setup", "--version"});
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out, std::vector<std::string>{std::string("Lumara ") + LUMARA_VERSION});
+  EXPECT_EQ(version.err, "");
+
+  const ProcessRun help = run_lumara(xdg, shipped_resources(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  ASSERT_FALSE(help.out.empty());
+  EXPECT_TRUE(help.out.front().starts_with("Usage: lumara")) << help.out.front();
+  EXPECT_EQ(help.err, "");
+  EXPECT_FALSE(fs::exists(xdg / kBundleId));
+}
+
 TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
   const fs::path res = scratch.path() / "res";
   const fs::path bundle = res / "data" / "bundle";

@@ -7,6 +7,7 @@
 #include "core/cli_args.h"
 #include "core/diagnostics.h"
 #include "core/font_scheme.h"
+#include "core/paths.h"
 #include "support/fixtures.h"
 
 namespace lumara {
@@ -92,6 +93,36 @@ TEST(CliArgs, PositionFirstOccurrenceAndTrailingFlags) {
   }
 }
 
+TEST(CliArgs, HelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+    bool version;
+  };
+  const std::vector<Case> cases = {
+      {{"lumara"}, false, false},
+      {{"lumara", "--help"}, true, false},
+      {{"lumara", "-h"}, true, false},
+      {{"lumara", "--version"}, false, true},
+      {{"lumara", "--setup", "--version"}, false, true},
+      {{"lumara", "-help"}, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_cli_args(c.args);
+    EXPECT_EQ(parsed.help, c.help) << c.args.back();
+    EXPECT_EQ(parsed.version, c.version) << c.args.back();
+  }
+  EXPECT_EQ(version_text(), std::string("Lumara ") + LUMARA_VERSION + "\n");
+  const auto help = help_text();
+  EXPECT_TRUE(help.starts_with("Usage: lumara ")) << help;
+  EXPECT_TRUE(help.ends_with("\n"));
+  for (const char* mention : {"--setup", "--search QUERY", "--audio ID", "--help", "--version",
+                              "LUMARA_RESOURCES", "XDG_DATA_HOME", "QURAN_DEBUG"}) {
+    EXPECT_NE(help.find(mention), std::string::npos) << mention;
+  }
+  EXPECT_NE(help.find(std::string("$XDG_DATA_HOME/") + kBundleId), std::string::npos);
+}
+
 TEST(CliArgs, AutoplayAndSizeValues) {
   EXPECT_EQ(parse_autoplay("2:255")->surah, 2u);
   EXPECT_EQ(parse_autoplay("2:255")->ayah, 255u);
@@ -126,6 +157,7 @@ TEST(FontScheme, AcceptedStems) {
 TEST(FontScheme, ServesInstalledFontsOnlyWithTheirHeaders) {
   testing::ScratchDir dir;
   EnvVar xdg("XDG_DATA_HOME", dir.path().c_str());
+  EnvVar resources("LUMARA_RESOURCES", dir.path().c_str());
   EXPECT_EQ(serve_font("/p1.woff2").status, 404);  // before the mushaf import
 
   const auto fonts = dir.path() / kBundleId / "mushaf" / "fonts";
@@ -167,6 +199,40 @@ TEST(Paths, BundleFolderAndUserFolder) {
 
   EnvVar xdg("XDG_DATA_HOME", dir.path().c_str());
   EXPECT_EQ(*data_dir(), dir.path() / kBundleId);
+}
+
+TEST(Paths, ResourceFolderIsTheOverrideElseShareBesideTheProgram) {
+  testing::ScratchDir dir;
+  const auto prefix = dir.path() / "prefix";
+  const auto program = prefix / "bin" / "lumara";
+  const auto share = prefix / "share" / "lumara";
+
+  // Nothing installed: the error names the folder looked for and the override.
+  auto missing = resource_dir_for(nullptr, program);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().detail().find(share.string()), std::string::npos)
+      << missing.error().detail();
+  EXPECT_NE(missing.error().detail().find("LUMARA_RESOURCES"), std::string::npos);
+  EXPECT_FALSE(resource_dir_for(nullptr, ""));
+
+  std::filesystem::create_directories(share);
+  struct Case {
+    const char* override_dir;
+    std::filesystem::path executable;
+    std::filesystem::path expected;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, program, share},
+      {"", program, share},  // an empty variable counts as unset
+      {"/elsewhere", program, "/elsewhere"},
+      {"/elsewhere", "", "/elsewhere"},
+      {nullptr, prefix / "bin" / ".." / "bin" / "lumara", share},
+  };
+  for (const auto& c : cases) {
+    auto found = resource_dir_for(c.override_dir, c.executable);
+    ASSERT_TRUE(found) << c.executable;
+    EXPECT_EQ(*found, c.expected) << c.executable;
+  }
 }
 
 TEST(Paths, PreviousIdentifierFolderIsMovedOnce) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/bridge.h"
+#include "core/paths.h"
 #include "shell/gtk_shell.h"
 #include "support/fixtures.h"
 
@@ -35,6 +36,9 @@ class WindowTest : public ::testing::Test {
         << "the window tests need a display (run under xvfb-run)";
     scratch = new testing::ScratchDir();
     setenv("XDG_DATA_HOME", scratch->path().c_str(), 1);
+    // The fonts come from the data folder, but the paths resolve only with a resource
+    // folder, which a test program has none of beside it.
+    setenv("LUMARA_RESOURCES", scratch->path().c_str(), 1);
     fonts = scratch->path() / "app.lumara.reader" / "mushaf" / "fonts";
     std::filesystem::create_directories(fonts);
     std::ofstream(fonts / "p1.woff2", std::ios::binary) << font_bytes();
@@ -144,6 +148,12 @@ class WindowTest : public ::testing::Test {
   static inline std::optional<Json> report;
   static inline std::int64_t sent = 0;
 };
+
+// The desktop pairs the window with its menu entry and icon by these names.
+TEST_F(WindowTest, WindowCarriesTheAppIdAsProgramAndIconName) {
+  EXPECT_STREQ(g_get_prgname(), kBundleId);
+  EXPECT_STREQ(gtk_window_get_default_icon_name(), kBundleId);
+}
 
 TEST_F(WindowTest, CommandRepliesArriveAsOkErrOrRejection) {
   Json out = page(R"(
