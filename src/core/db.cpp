@@ -166,6 +166,18 @@ Result<void> Stmt::run() {
   }
 }
 
+Result<std::vector<std::int64_t>> Stmt::integers() {
+  std::vector<std::int64_t> values;
+  for (;;) {
+    auto row = step();
+    if (!row) return fail(row.error());
+    if (!*row) return values;
+    auto value = integer(0);
+    if (!value) return fail(value.error());
+    values.push_back(*value);
+  }
+}
+
 Result<std::int64_t> Stmt::integer(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
     return fail(CoreError::db("column " + std::to_string(column) + " is not an integer"));

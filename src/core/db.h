@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 
@@ -49,6 +50,9 @@ class Stmt {
   Result<bool> step();
   // Steps to the end, for statements without rows.
   Result<void> run();
+  // Steps to the end and collects the first column of every row, which must be an
+  // integer (row ids, say).
+  Result<std::vector<std::int64_t>> integers();
   void reset() { sqlite3_reset(stmt_); }
 
   // Column readers check the stored type; a mismatch is a database error.

@@ -45,16 +45,7 @@ Result<std::vector<std::int64_t>> matching_rows(Connection& db, std::string_view
   if (!stmt) return fail(stmt.error());
   const auto bound = indexed ? stmt->bind_all(fts_string(form)) : stmt->bind_all(form);
   if (!bound) return fail(bound.error());
-  std::vector<std::int64_t> rows;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto rowid = stmt->integer(0);
-    if (!rowid) return fail(rowid.error());
-    rows.push_back(*rowid);
-  }
-  return rows;
+  return stmt->integers();
 }
 
 // The form with the article taken off each long enough word that has it, and the

@@ -22,15 +22,9 @@ Result<TranslationScope> translation_scope(Connection& db, std::string_view key)
   auto stmt = db.prepare(kScope);
   if (!stmt) return fail(stmt.error());
   if (auto bound = stmt->bind_all(key); !bound) return fail(bound.error());
-  RowSet rowids;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto rowid = stmt->integer(0);
-    if (!rowid) return fail(rowid.error());
-    rowids.push_back(*rowid);
-  }
+  auto collected = stmt->integers();
+  if (!collected) return fail(collected.error());
+  const RowSet& rowids = *collected;
   TranslationScope scope{std::string(key)};
   if (rowids.empty()) return scope;
   const auto [first, last] = std::minmax_element(rowids.begin(), rowids.end());
@@ -45,21 +39,16 @@ Result<TranslationScope> translation_scope(Connection& db, std::string_view key)
 
 Result<RowSet> match_rowids(Connection& db, FtsTable table, std::string_view query,
                             const TranslationScope& scope) {
-  RowSet rows;
-  if (scope.rows == 0) return rows;
+  if (scope.rows == 0) return RowSet{};
   auto stmt = db.prepare(table == FtsTable::Text ? kMatchText : kMatchStems);
   if (!stmt) return fail(stmt.error());
   if (auto bound = stmt->bind_all(query, scope.first_rowid, scope.last_rowid); !bound) {
     return fail(bound.error());
   }
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto rowid = stmt->integer(0);
-    if (!rowid) return fail(rowid.error());
-    if (scope.contains(*rowid)) rows.push_back(*rowid);
-  }
+  auto collected = stmt->integers();
+  if (!collected) return fail(collected.error());
+  RowSet rows = std::move(*collected);
+  std::erase_if(rows, [&scope](std::int64_t rowid) { return !scope.contains(rowid); });
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;

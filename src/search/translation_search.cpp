@@ -200,15 +200,9 @@ Result<SearchResult> substring_search(Connection& db, const std::vector<QueryWor
   std::vector<std::string> plain;
   for (const auto& word : words) {
     if (auto bound = stmt->bind_all(scope.key, word.word); !bound) return fail(bound.error());
-    RowSet matched;
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      auto rowid = stmt->integer(0);
-      if (!rowid) return fail(rowid.error());
-      matched.push_back(*rowid);
-    }
+    auto collected = stmt->integers();
+    if (!collected) return fail(collected.error());
+    RowSet matched = std::move(*collected);
     std::sort(matched.begin(), matched.end());
     matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
     rows.push_back(std::move(matched));
