@@ -79,8 +79,10 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
       <div class="flex min-w-0 flex-1 flex-col gap-3">
         <p lang="ar" class="ar ar-ayah">
           <TajweedText text={shown.text} spans={shown.spans} />
-          {"\u00a0"}
-          <span aria-hidden="true">{endMark(ayah.ayah)}</span>
+          <span aria-hidden="true" data-nocopy="">
+            {"\u00a0"}
+            {endMark(ayah.ayah)}
+          </span>
         </p>
         {translation !== null && <p class="text-[0.95rem] leading-relaxed">{translation}</p>}
         {translation !== null && ayah.footnotes ? (

@@ -21,6 +21,7 @@ import { Toolbar, type Tool } from "../../ui/Toolbar";
 import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
 import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
+import { onReaderCopy } from "./copy";
 import { firstWindow, grownWindow, holdsAyah, isComplete, type CardWindow } from "./cardWindow";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
 import { TajweedLegend } from "./TajweedLegend";
@@ -362,7 +363,7 @@ export function ReadView() {
         </header>
       )}
 
-      <div ref={listRef} onScroll={keepAnchor} class="min-h-0 flex-1 overflow-y-auto">
+      <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
             mushaf={mushaf}
