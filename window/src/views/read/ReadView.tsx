@@ -68,6 +68,10 @@ export function ReadView() {
   // place moving (another language, tajweed, font, size, bold, translation) or cards
   // are added above, the ayah that stood at the top of the view is put back where it was.
   const anchor = useRef<{ surah: number; ayah: number; offset: number } | null>(null);
+  /** The surah of the list on screen, and the place as it is now (for answers that arrive later). */
+  const listedSurah = useRef(0);
+  const placeNow = useRef(place);
+  placeNow.current = place;
   const keepAnchor = () => {
     const list = listRef.current;
     if (!list || mushafView) return;
@@ -77,6 +81,19 @@ export function ReadView() {
       anchor.current = { surah: place.surah, ayah: Number(card.id.slice(5)), offset };
     }
   };
+  // Puts the anchored card back at its offset; read through a ref by the size
+  // observer below, which outlives the render that made it.
+  const restoreAnchor = () => {
+    const list = listRef.current;
+    const a = anchor.current;
+    if (!list || !a || mushafView || a.surah !== place.surah || listedSurah.current !== place.surah) return;
+    const card = document.getElementById(`ayat-${a.ayah}`);
+    if (!card || !list.contains(card)) return;
+    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
+    if (Math.abs(drift) >= 1) list.scrollTop += drift;
+  };
+  const restoreRef = useRef(restoreAnchor);
+  restoreRef.current = restoreAnchor;
 
   // Loading the whole surah; a late answer for an earlier request is dropped. The
   // first drawing uses the ayat start-up asked for, if they are already here. The
@@ -99,8 +116,10 @@ export function ReadView() {
         if (id !== request.current) return;
         const list = rows ?? [];
         const a = anchor.current;
-        const redrawn = ayat[0]?.surah === place.surah && a?.surah === place.surah;
-        const at = redrawn && a ? a.ayah : place.ayah;
+        // The place may have moved while the surah was loading: the latest one counts.
+        const now = placeNow.current;
+        const redrawn = listedSurah.current === now.surah && a?.surah === now.surah && scrolled.current === ayahKey(now.surah, now.ayah);
+        const at = redrawn && a ? a.ayah : now.ayah;
         // The same list as shown (start-up's early answer) keeps its cards.
         if (list !== ayat) setDrawn(firstWindow(list.length, at));
         setAyat(list);
@@ -122,17 +141,24 @@ export function ReadView() {
     }
     scrolled.current = key;
     document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
+    // The place is the ayah at the top from now on, before its scroll event arrives.
+    keepAnchor();
   }, [ayat, drawn, place.surah, place.ayah, mushafView]);
 
-  useLayoutEffect(() => {
+  listedSurah.current = ayat[0]?.surah ?? 0;
+  useLayoutEffect(() => restoreAnchor(), [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+
+  // A change of the reader's width (the window resized, the two panes moved, the
+  // rail or the bar taking over) or of its cards' height reflows every card: the
+  // ayah at the top is put back at the top.
+  useEffect(() => {
     const list = listRef.current;
-    const a = anchor.current;
-    if (!list || !a || mushafView || a.surah !== place.surah || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    const card = document.getElementById(`ayat-${a.ayah}`);
-    if (!card || !list.contains(card)) return;
-    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
-    if (Math.abs(drift) >= 1) list.scrollTop += drift;
-  }, [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+    if (!list || mushafView || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => restoreRef.current());
+    observer.observe(list);
+    if (list.firstElementChild) observer.observe(list.firstElementChild);
+    return () => observer.disconnect();
+  }, [mushafView]);
 
   // One more step of cards after each painted frame, until the surah is complete.
   const complete = isComplete(drawn, ayat.length);
@@ -458,10 +484,15 @@ export function ReadView() {
   );
 }
 
-/** The first card whose bottom is below the top of the scrolled list (the cards are in order). */
+/**
+ * The card at the top of the view: the first whose bottom lies below the room a
+ * card keeps above itself when it is scrolled to (the cards are in order). A card
+ * gone to by its place is the one found, not the end of the card above it.
+ */
 function firstCardInView(list: HTMLElement): HTMLElement | null {
   const cards = list.querySelectorAll<HTMLElement>('li[id^="ayat-"]');
-  const top = list.getBoundingClientRect().top;
+  const room = cards.length > 0 ? parseFloat(getComputedStyle(cards[0]).scrollMarginTop) || 0 : 0;
+  const top = list.getBoundingClientRect().top + room;
   let lo = 0;
   let hi = cards.length;
   while (lo < hi) {
