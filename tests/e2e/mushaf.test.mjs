@@ -80,7 +80,7 @@ const PAGE_GEOMETRY = `
   });
   return { width: box.width, height: box.height, lines };`;
 
-describe("the mushaf view", { timeout: 180000 }, () => {
+describe("the mushaf view", { timeout: 400000 }, () => {
   let home;
   let app;
   let driver;
@@ -120,7 +120,7 @@ describe("the mushaf view", { timeout: 180000 }, () => {
   });
 
   test("turns pages with the arrow keys, two at a time in a spread", async () => {
-    await driver.executeScript('window.__set("translation", "off")');
+    await driver.executeScript('window.__set("mushaf_translation", "off")');
     await waitForPages(driver, [1, 2], "spread");
     await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
     await waitForPages(driver, [3, 4], "spread");
@@ -214,5 +214,26 @@ describe("the mushaf view", { timeout: 180000 }, () => {
     }
     await driver.executeScript("window.__set('theme', 'light')");
     await resize(driver, 1280);
+  });
+
+  test("the page's translation switch is its own: the ayat view keeps its translation", async () => {
+    await driver.executeScript("window.__place(1, 1)");
+    await waitForPages(driver, [1, 2], "spread");
+    await (await driver.findElement(By.css('[role="toolbar"] button[aria-label="Reading settings"]'))).click();
+    const toggle = await driver.wait(
+      until.elementLocated(By.xpath('//dialog[@open]//*[@role="switch"][.//span[normalize-space()="Translation"]]')),
+      5000,
+    );
+    assert.equal(await toggle.getAttribute("aria-checked"), "false");
+    await toggle.click();
+    await (await driver.findElement(By.css("dialog[open] [data-sheet-close] button"))).click();
+    await waitForPages(driver, [1], "beside");
+    // Off again beside the page: the ayat view still shows its translation.
+    await driver.actions().sendKeys("t").perform();
+    await waitForPages(driver, [1, 2], "spread");
+    await (await driver.findElement(By.css('header button[aria-label="Switch to the Ayat view"]'))).click();
+    await driver.wait(async () => (await driver.findElements(By.css("li .ar + p"))).length === 7, 10000, "the ayat view lost its translation");
+    await (await driver.findElement(By.css('header button[aria-label="Switch to the Mushaf view"]'))).click();
+    await waitForPages(driver, [1, 2], "spread");
   });
 });

@@ -59,11 +59,11 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
 
   const onToggle = useCallback(
     (which: Toggle) => {
-      if (which === "t") set("translation", !prefs.translation);
+      if (which === "t") set("mushafTranslation", !prefs.mushafTranslation);
       else if (which === "j") set("tajweed", !prefs.tajweed);
       else set("bold", !prefs.bold);
     },
-    [set, prefs.translation, prefs.tajweed, prefs.bold],
+    [set, prefs.mushafTranslation, prefs.tajweed, prefs.bold],
   );
 
   // The sheet steps through the page it was opened on: the shown page that
@@ -79,7 +79,7 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
       <MushafBook
         page={mushaf.page}
         onPage={mushaf.turn}
-        translation={prefs.translation && status.translation}
+        translation={prefs.mushafTranslation && status.translation}
         tajweed={prefs.tajweed}
         bold={prefs.bold}
         surahs={surahs}
