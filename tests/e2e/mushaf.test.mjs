@@ -236,4 +236,64 @@ describe("the mushaf view", { timeout: 400000 }, () => {
     await (await driver.findElement(By.css('header button[aria-label="Switch to the Mushaf view"]'))).click();
     await waitForPages(driver, [1, 2], "spread");
   });
+
+  test("at 390 px and in full screen: the translation under the page, and turning by buttons, wheel and edge clicks", async () => {
+    await driver.executeScript('window.__set("mushaf_translation", "on"); window.__place(2, 6)');
+    await resize(driver, 390);
+    await waitForPages(driver, [3], "below");
+    const fit = await driver.executeScript(`
+      const stage = document.querySelector("[data-layout]");
+      const leaf = stage.querySelector(".qb-leaf").getBoundingClientRect();
+      const panel = stage.querySelector("aside").getBoundingClientRect();
+      return { width: innerWidth, leafLeft: leaf.left, leafRight: leaf.right, panelLeft: panel.left, panelRight: panel.right,
+               below: panel.top >= leaf.bottom - 1, scrolls: stage.scrollHeight > stage.clientHeight };`);
+    assert.ok(fit.leafLeft >= 0 && fit.leafRight <= fit.width && fit.panelLeft >= 0 && fit.panelRight <= fit.width, JSON.stringify(fit));
+    assert.ok(fit.below && fit.scrolls, JSON.stringify(fit));
+    assert.ok(isPng(await screenshot(driver, "mushaf-390-below")));
+    // The bar layout has the page-turn controls under the book.
+    await (await driver.findElement(By.css('[data-mushaf-controls] button[aria-label="Next page (←)"]'))).click();
+    await waitForPages(driver, [4], "below");
+    await (await driver.findElement(By.css('[data-mushaf-controls] button[aria-label="Previous page (→)"]'))).click();
+    await waitForPages(driver, [3], "below");
+    assert.ok(isPng(await screenshot(driver, "mushaf-390-controls")));
+
+    // Full screen without the translation: no controls; the wheel and the book's edges turn.
+    await driver.executeScript('window.__set("mushaf_translation", "off")');
+    await resize(driver, 1280);
+    await waitForPages(driver, [3, 4], "spread");
+    await driver.actions().sendKeys("f").perform();
+    await driver.wait(async () => (await driver.findElements(By.css("[data-mushaf-controls]"))).length === 0, 5000, "controls in full screen");
+    const edge = async (side) => {
+      const r = await driver.executeScript('const b = document.querySelector(".qb-cover").getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, height: b.height };');
+      const x = Math.round(side === "left" ? r.left + 12 : r.right - 12);
+      await driver.actions().move({ x, y: Math.round(r.top + r.height / 2) }).click().perform();
+    };
+    await edge("left");
+    await waitForPages(driver, [5, 6], "spread");
+    await edge("right");
+    await waitForPages(driver, [3, 4], "spread");
+    // Notches in quick succession (one flick) turn one page.
+    const wheel = (dy, times = 1) =>
+      driver.executeScript(
+        `const stage = document.querySelector("[data-layout]");
+         let prevented = true;
+         for (let i = 0; i < arguments[1]; i++) {
+           const e = new WheelEvent("wheel", { deltaY: arguments[0], bubbles: true, cancelable: true });
+           stage.dispatchEvent(e);
+           prevented = prevented && e.defaultPrevented;
+         }
+         return prevented;`,
+        dy,
+        times,
+      );
+    assert.equal(await wheel(120, 3), true);
+    await waitForPages(driver, [5, 6], "spread");
+    await new Promise((ok) => setTimeout(ok, 500));
+    assert.deepEqual((await driver.executeScript(BOOK)).pages, [5, 6]);
+    await wheel(-120);
+    await waitForPages(driver, [3, 4], "spread");
+    assert.ok(isPng(await screenshot(driver, "mushaf-fullscreen")));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("[data-mushaf-controls]"))).length === 1, 5000, "controls back");
+  });
 });

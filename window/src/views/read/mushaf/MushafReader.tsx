@@ -50,7 +50,7 @@ export interface MushafReaderProps {
 
 export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: MushafReaderProps) {
   const { prefs, set } = usePrefs();
-  const { status, surahs, fullscreen, onFullscreen, layout, bookmarked, refreshBookmarks } = useFrame();
+  const { status, surahs, fullscreen, onFullscreen, bookmarked, refreshBookmarks } = useFrame();
   const recitation = useRecitation();
   const [sheetAyah, setSheetAyah] = useState<number | null>(null);
 
@@ -89,7 +89,7 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
         onToggle={onToggle}
         onPlayFrom={onPlayFrom}
         playLoading={recitation.loading}
-        showControls={layout.mode !== "bar" && !fullscreen}
+        showControls={!fullscreen}
         activeAyah={activeAyah}
         onAyahPress={setSheetAyah}
         onVisible={mushaf.onVisible}
