@@ -425,7 +425,7 @@ const QUOTED: [string, string][] = [
   ["settings.size", "Size"],
   ["settings.smaller", "Smaller text"],
   ["settings.larger", "Larger text"],
-  ["settings.shortcuts", "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page"],
+  ["settings.shortcuts", "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page · Shift+↓ ↑ next or previous ayah · Shift+PgDn PgUp next or previous surah"],
   ["settings.mushafTranslation", "Sideways: off = two pages side by side; on = one page with its translation"],
   ["player.region", "Recitation player"],
   ["player.prev", "Previous ayah"],
@@ -654,7 +654,7 @@ describe("traits of the other languages", () => {
     expect(t.history.bookmarks).toBe("Bookmark");
     expect(t.history.favorites).toBe("Favorit");
     expect(t.settings.shortcuts).toBe(
-      "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman",
+      "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman · Shift+↓ ↑ ayat berikut atau sebelumnya · Shift+PgDn PgUp surah berikut atau sebelumnya",
     );
   });
 

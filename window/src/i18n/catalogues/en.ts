@@ -158,7 +158,7 @@ export const en: Catalogue = {
     size: "Size",
     smaller: "Smaller text",
     larger: "Larger text",
-    shortcuts: "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page",
+    shortcuts: "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page · Shift+↓ ↑ next or previous ayah · Shift+PgDn PgUp next or previous surah",
     mushafTranslation: "Sideways: off = two pages side by side; on = one page with its translation",
   },
   player: {

@@ -154,7 +154,7 @@ export const fr: Catalogue = {
     size: "Taille",
     smaller: "Texte plus petit",
     larger: "Texte plus grand",
-    shortcuts: `Raccourcis${NBSP}: F plein écran · T traduction · J tajwid · B gras · ← → tourner la page`,
+    shortcuts: `Raccourcis${NBSP}: F plein écran · T traduction · J tajwid · B gras · ← → tourner la page · Maj+↓ ↑ verset suivant ou précédent · Maj+PgDn PgUp sourate suivante ou précédente`,
     mushafTranslation: `À l’horizontale${NBSP}: désactivé = deux pages côte à côte${NBSP}; activé = une page avec sa traduction`,
   },
   player: {

@@ -159,7 +159,7 @@ export const id: Catalogue = {
     size: "Ukuran",
     smaller: "Perkecil teks",
     larger: "Perbesar teks",
-    shortcuts: "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman",
+    shortcuts: "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman · Shift+↓ ↑ ayat berikut atau sebelumnya · Shift+PgDn PgUp surah berikut atau sebelumnya",
     mushafTranslation: "Posisi miring: mati = dua halaman berdampingan; nyala = satu halaman dengan terjemahannya",
   },
   player: {

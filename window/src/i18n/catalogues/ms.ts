@@ -158,7 +158,7 @@ export const ms: Catalogue = {
     size: "Saiz",
     smaller: "Teks lebih kecil",
     larger: "Teks lebih besar",
-    shortcuts: "Pintasan: F skrin penuh · T terjemahan · J tajwid · B tebal · ← → selak halaman",
+    shortcuts: "Pintasan: F skrin penuh · T terjemahan · J tajwid · B tebal · ← → selak halaman · Shift+↓ ↑ ayat seterusnya atau sebelumnya · Shift+PgDn PgUp surah seterusnya atau sebelumnya",
     mushafTranslation: "Melintang: mati = dua halaman bersebelahan; hidup = satu halaman berserta terjemahannya",
   },
   player: {

@@ -159,7 +159,7 @@ export const tr: Catalogue = {
     size: "Boyut",
     smaller: "Daha küçük metin",
     larger: "Daha büyük metin",
-    shortcuts: "Kısayollar: F tam ekran · T meal · J tecvit · B kalın · ← → sayfa çevir",
+    shortcuts: "Kısayollar: F tam ekran · T meal · J tecvit · B kalın · ← → sayfa çevir · Shift+↓ ↑ sonraki veya önceki ayet · Shift+PgDn PgUp sonraki veya önceki sure",
     mushafTranslation: "Yatay: kapalı = yan yana iki sayfa; açık = meali ile tek sayfa",
   },
   player: {

@@ -157,7 +157,7 @@ export const zhHans: Catalogue = {
     size: "字号",
     smaller: "缩小文字",
     larger: "放大文字",
-    shortcuts: "快捷键：F 全屏 · T 译文 · J 泰吉威德 · B 粗体 · ← → 翻页",
+    shortcuts: "快捷键：F 全屏 · T 译文 · J 泰吉威德 · B 粗体 · ← → 翻页 · Shift+↓ ↑ 下一节或上一节 · Shift+PgDn PgUp 下一章或上一章",
     mushafTranslation: "横屏：关 = 两页并排；开 = 单页附译文",
   },
   player: {

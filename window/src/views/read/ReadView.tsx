@@ -21,6 +21,7 @@ import { Toolbar, type Tool } from "../../ui/Toolbar";
 import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
 import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
+import { isControl, readingKey, scrollAmount } from "./keys";
 import { onReaderCopy } from "./copy";
 import { firstWindow, grownWindow, holdsAyah, isComplete, type CardWindow } from "./cardWindow";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
@@ -223,6 +224,29 @@ export function ReadView() {
     [setPlace, reciter, recitation],
   );
 
+  // Next and previous ayah from the ayah at the top of the list (where the
+  // reader is reading, whether or not it was scrolled by hand), and surah.
+  const move = (what: "ayah" | "surah", forward: boolean) => {
+    const list = listRef.current;
+    const top = list ? firstCardInView(list) : null;
+    const at = top ? Number(top.id.slice(5)) : place.ayah;
+    if (what === "surah") {
+      const to = place.surah + (forward ? 1 : -1);
+      if (to >= 1 && to <= 114) goTo({ surah: to, ayah: 1 });
+      return;
+    }
+    const to = at + (forward ? 1 : -1);
+    if (to === place.ayah && to >= 1 && to <= count) {
+      // Already the place (scrolled away from by hand): back to it.
+      document.getElementById(`ayat-${to}`)?.scrollIntoView?.({ block: "start" });
+      keepAnchor();
+    } else if (to >= 1 && to <= count) goTo({ surah: place.surah, ayah: to });
+    else if (to > count && place.surah < 114) goTo({ surah: place.surah + 1, ayah: 1 });
+    else if (to < 1 && place.surah > 1) goTo({ surah: place.surah - 1, ayah: surahs.find((s) => s.n === place.surah - 1)?.ayat_count ?? 1 });
+  };
+  const latestMove = useRef(move);
+  latestMove.current = move;
+
   const openSheet = (next: ReaderSheet) => {
     if (next === "goto" && tab === "surah" && surahTab === null) setSurahTab({ selected: place.surah, filter: "", ayah: "" });
     setSheet(next);
@@ -248,15 +272,32 @@ export function ReadView() {
   useEffect(() => {
     if (mushafView) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.ctrlKey || e.metaKey || e.altKey || e.repeat || isTextTarget(e.target)) return;
-      if (sheetRef.current !== "none" || anySheetOpen()) return;
-      if (e.key === "Escape" && fullscreenRef.current) {
+      const action = readingKey({
+        key: e.key,
+        shiftKey: e.shiftKey,
+        repeat: e.repeat,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        altKey: e.altKey,
+        inText: isTextTarget(e.target),
+        onControl: isControl(e.target),
+        sheetOpen: sheetRef.current !== "none" || anySheetOpen(),
+      });
+      if (action === null) return;
+      if (action.kind === "escape") {
+        if (!fullscreenRef.current) return;
         e.preventDefault();
         onFullscreen(false);
-      } else if (e.key === "f" || e.key === "F") {
-        e.preventDefault();
-        toggleFullscreen();
+        return;
       }
+      e.preventDefault();
+      if (action.kind === "fullscreen") toggleFullscreen();
+      else if (action.kind === "scroll") {
+        const list = listRef.current;
+        if (!list) return;
+        if (action.by === "end") list.scrollTo({ top: action.forward ? list.scrollHeight : 0 });
+        else list.scrollBy({ top: (action.forward ? 1 : -1) * scrollAmount(action.by, list.clientHeight) });
+      } else latestMove.current(action.kind, action.forward);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
