@@ -52,7 +52,7 @@ const TREE: Record<string, string[]> = {
     "region", "prev", "next", "loading", "pause", "play", "stop",
   ],
   picker: [
-    "filter", "list", "ayah",
+    "filter", "list", "ayah", "noMatch", "ayahRange/2",
   ],
   ayah: [
     "bookmark", "removeBookmark", "star", "removeStar", "playFrom", "play", "footnotes",
@@ -153,6 +153,7 @@ function leaf(catalogue: unknown, path: string): unknown {
 // Sample arguments for every message function outside `errors` (which all take the detail).
 const SAMPLES: Record<string, unknown[]> = {
   "reader.ayatCount": [7],
+  "picker.ayahRange": ["1", "286"],
   "reader.playFromHere": ["Mishary Rashid Alafasy"],
   "reader.ayahOfPage": [3, 9],
   "repeat.ayahRange": [286],
@@ -201,11 +202,11 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 313 leaves and 51 functions", () => {
+  it("has 20 groups, 315 leaves and 52 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(313);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(51);
+    expect(expected).toHaveLength(315);
+    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(52);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {
@@ -437,6 +438,7 @@ const QUOTED: [string, string][] = [
   ["picker.filter", "Find a surah (name or number)"],
   ["picker.list", "Surah"],
   ["picker.ayah", "Ayah"],
+  ["picker.noMatch", "No surah matches."],
   ["ayah.bookmark", "Bookmark this ayah"],
   ["ayah.removeBookmark", "Remove bookmark"],
   ["ayah.star", "Add to favourites"],

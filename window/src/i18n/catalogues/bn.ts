@@ -181,6 +181,8 @@ export const bn: Catalogue = {
     filter: "সূরা খুঁজুন (নাম বা নম্বর)",
     list: "সূরা",
     ayah: "আয়াত",
+    noMatch: "কোনো সূরা মেলেনি।",
+    ayahRange: (from, to) => `${from} থেকে ${to} এর মধ্যে একটি আয়াত বেছে নিন।`,
   },
   ayah: {
     bookmark: "এই আয়াত বুকমার্ক করুন",

@@ -174,6 +174,8 @@ export const en: Catalogue = {
     filter: "Find a surah (name or number)",
     list: "Surah",
     ayah: "Ayah",
+    noMatch: "No surah matches.",
+    ayahRange: (from, to) => `Choose an ayah from ${from} to ${to}.`,
   },
   ayah: {
     bookmark: "Bookmark this ayah",

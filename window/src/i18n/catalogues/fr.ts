@@ -170,6 +170,8 @@ export const fr: Catalogue = {
     filter: "Trouver une sourate (nom ou numéro)",
     list: "Sourate",
     ayah: "Verset",
+    noMatch: "Aucune sourate ne correspond.",
+    ayahRange: (from, to) => `Choisissez un verset de ${from} à ${to}.`,
   },
   ayah: {
     bookmark: "Marquer ce verset d’un signet",

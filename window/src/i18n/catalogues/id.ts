@@ -175,6 +175,8 @@ export const id: Catalogue = {
     filter: "Cari surah (nama atau nomor)",
     list: "Surah",
     ayah: "Ayat",
+    noMatch: "Tidak ada surah yang cocok.",
+    ayahRange: (from, to) => `Pilih ayat dari ${from} sampai ${to}.`,
   },
   ayah: {
     bookmark: "Tandai ayat ini",

@@ -174,6 +174,8 @@ export const ms: Catalogue = {
     filter: "Cari surah (nama atau nombor)",
     list: "Surah",
     ayah: "Ayat",
+    noMatch: "Tiada surah yang sepadan.",
+    ayahRange: (from, to) => `Pilih ayat dari ${from} hingga ${to}.`,
   },
   ayah: {
     bookmark: "Tanda ayat ini",

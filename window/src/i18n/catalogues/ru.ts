@@ -179,6 +179,8 @@ export const ru: Catalogue = {
     filter: "Найти суру (название или номер)",
     list: "Сура",
     ayah: "Аят",
+    noMatch: "Нет подходящих сур.",
+    ayahRange: (from, to) => `Выберите аят от ${from} до ${to}.`,
   },
   ayah: {
     bookmark: "Добавить закладку на этот аят",

@@ -175,6 +175,8 @@ export const tr: Catalogue = {
     filter: "Sure bul (ad veya numara)",
     list: "Sure",
     ayah: "Ayet",
+    noMatch: "Eşleşen sure yok.",
+    ayahRange: (from, to) => `${from} ile ${to} arasında bir ayet seçin.`,
   },
   ayah: {
     bookmark: "Bu ayete yer imi koy",

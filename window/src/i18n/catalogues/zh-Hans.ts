@@ -173,6 +173,8 @@ export const zhHans: Catalogue = {
     filter: "查找章（名称或编号）",
     list: "章",
     ayah: "节",
+    noMatch: "没有匹配的章。",
+    ayahRange: (from, to) => `请选择第 ${from} 至 ${to} 节。`,
   },
   ayah: {
     bookmark: "为此节添加书签",
