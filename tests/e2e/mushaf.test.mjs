@@ -296,4 +296,39 @@ describe("the mushaf view", { timeout: 400000 }, () => {
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await driver.wait(async () => (await driver.findElements(By.css("[data-mushaf-controls]"))).length === 1, 5000, "controls back");
   });
+
+  test("ayah actions by right-click and by keyboard, with the ayah's Arabic in the sheet", async () => {
+    await driver.executeScript('window.__set("mushaf_translation", "off"); window.__place(2, 6)');
+    await waitForPages(driver, [3, 4], "spread");
+    const word = await driver.executeScript(
+      `const line = document.querySelectorAll('.qb-page[data-page="3"] .qb-ink .qb-lines > .qb-line')[3];
+       return [...line.querySelectorAll("span[data-ayah]")].filter((w) => getComputedStyle(w).visibility === "visible")[1];`,
+    );
+    const expected = refOf(Number(await word.getAttribute("data-ayah")));
+    await driver.actions().contextClick(word).perform();
+    let dialog = await driver.wait(until.elementLocated(By.css("dialog[open]")), 10000, "a right-click opened no sheet");
+    assert.equal(await dialog.findElement(By.css("[data-ayah-sheet]")).getAttribute("data-ayah-sheet"), expected);
+    const arabic = await driver.wait(until.elementLocated(By.css("dialog[open] [data-ayah-arabic]")), 10000, "no Arabic in the sheet");
+    assert.match(await arabic.getText(), /[\u0600-\u06ff]/);
+    assert.equal(await arabic.getAttribute("lang"), "ar");
+    assert.ok(isPng(await screenshot(driver, "mushaf-ayah-sheet-arabic")));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("dialog[open]"))).length === 0, 10000);
+
+    // By keyboard: the ayat of the pages are buttons in page order; the focused one
+    // is marked on the page, and Enter opens it.
+    const order = await driver.executeScript('return [...document.querySelectorAll("[data-ayah-button]")].map((b) => b.dataset.ayahButton)');
+    assert.equal(order[0], "2:6");
+    assert.ok(order.length > 10 && order.indexOf("2:16") < order.indexOf("2:17"), JSON.stringify(order));
+    const first = await driver.findElement(By.css('[data-ayah-button="2:6"]'));
+    await driver.executeScript("arguments[0].focus()", first);
+    await driver.actions().sendKeys(Key.TAB).perform();
+    assert.equal(await driver.executeScript("return document.activeElement.dataset.ayahButton"), "2:7");
+    await driver.wait(async () => (await driver.findElements(By.css(".qb-page .qb-band"))).length > 0, 5000, "the focused ayah is not marked");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    dialog = await driver.wait(until.elementLocated(By.css("dialog[open]")), 10000, "Enter opened no sheet");
+    assert.equal(await dialog.findElement(By.css("[data-ayah-sheet]")).getAttribute("data-ayah-sheet"), "2:7");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("dialog[open]"))).length === 0, 10000);
+  });
 });

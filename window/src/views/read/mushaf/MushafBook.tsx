@@ -6,7 +6,7 @@ import { createPortal } from "preact/compat";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Surah } from "../../../frame/surahs";
 import { useLanguage } from "../../../i18n/context";
-import { juzOfPage, pageStart } from "../../../quran/positions";
+import { ayahOfGlobal, juzOfPage, pageStart } from "../../../quran/positions";
 import { anySheetOpen } from "../../../ui/Sheet";
 import { loadFrameFonts } from "./fonts";
 import {
@@ -23,6 +23,7 @@ import {
   WHEEL_TURN_MS,
   wheelTurn,
 } from "./layout";
+import { pageAyat } from "./AyahSheet";
 import { longPress } from "./longPress";
 import { MushafPage } from "./MushafPage";
 import { PageTranslation } from "./PageTranslation";
@@ -61,6 +62,8 @@ export function MushafBook(props: MushafBookProps) {
   const { t, num } = useLanguage();
   const stage = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ width: 0, height: 0 });
+  /** The ayah whose keyboard button has the focus. */
+  const [focused, setFocused] = useState<number | null>(null);
 
   useEffect(() => loadFrameFonts(), []);
 
@@ -202,10 +205,36 @@ export function MushafBook(props: MushafBookProps) {
     </div>
   ) : null;
 
+  // The keyboard's way to the ayat: one button per ayah of each page, in page
+  // order, out of sight; the focused one marks its ayah on the page as the
+  // recited one is marked, and Enter opens its sheet.
+  const ayahButtons = (p: number) => (
+    <ul class="sr-only" aria-label={t.mushaf.page(p)}>
+      {pageAyat(p).map((g) => {
+        const r = ayahOfGlobal(g);
+        const name = surahs.find((s) => s.n === r.surah)?.name_translit ?? num(r.surah);
+        return (
+          <li key={g}>
+            <button
+              type="button"
+              data-ayah-button={`${r.surah}:${r.ayah}`}
+              onFocus={() => setFocused(g)}
+              onBlur={() => setFocused((f) => (f === g ? null : f))}
+              onClick={() => props.onAyahPress(g)}
+            >
+              {`${name} ${r.surah}:${r.ayah}`}
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+
   const leaf = (p: number, side: "right" | "left" | "single") => (
     <div class="qb-leaf" data-side={side} key={p}>
-      <MushafPage page={p} width={layout.pageWidth} tajweed={tajweed} bold={bold} activeAyah={activeAyah} />
+      <MushafPage page={p} width={layout.pageWidth} tajweed={tajweed} bold={bold} activeAyah={focused ?? activeAyah} />
       <div class="qb-folio">{num(p)}</div>
+      {ayahButtons(p)}
     </div>
   );
 
