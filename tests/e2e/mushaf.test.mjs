@@ -204,6 +204,12 @@ describe("the mushaf view", { timeout: 400000 }, () => {
             }
           }
         }
+        // The header names the surah the chip names: that of the first shown page.
+        const names = await driver.executeScript(
+          'return [document.querySelector("header h2 span").textContent, document.querySelector("[data-chip]").textContent]',
+        );
+        const headerName = names[0].replace(/^\S+\s+/, "");
+        assert.ok(names[1].includes(headerName), JSON.stringify(names));
         assert.ok(isPng(await screenshot(driver, `mushaf-${theme}-${pages.join("-")}`)));
       }
       await resize(driver, 700);

@@ -474,7 +474,7 @@ const QUOTED: [string, string][] = [
   ["search.order", "Order"],
   ["search.orders.mushaf", "Mushaf order"],
   ["search.orders.relevance", "Best match"],
-  ["bookmarks.empty", "No bookmarks yet. Press the bookmark icon in the reader, or an ayah's number, to save a place."],
+  ["bookmarks.empty", "No bookmarks yet. Press the bookmark icon beside an ayah in the reader to save a place."],
   ["bookmarks.remove", "Remove bookmark"],
   ["starred.empty", "No favourites yet. Press the star beside an ayah, or long-press an ayah in the mushaf and choose Favourites."],
   ["starred.remove", "Remove from favourites"],
@@ -604,6 +604,7 @@ describe("English texts", () => {
     ["search.corrected", CATALOGUES.en.search.corrected("a → b"), "Spelling adjusted: a → b"],
     ["search.pageRef", CATALOGUES.en.search.pageRef(45), "p. 45"],
     ["history.clearHint", CATALOGUES.en.history.clearHint(4), "4 items will be deleted. The place last read is kept."],
+    ["history.clearHint", CATALOGUES.en.history.clearHint(1), "1 item will be deleted. The place last read is kept."],
     [
       "murattal.removeBody",
       CATALOGUES.en.murattal.removeBody("X", "≈ 1 GB"),

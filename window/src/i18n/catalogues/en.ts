@@ -234,7 +234,7 @@ export const en: Catalogue = {
     orders: { mushaf: "Mushaf order", relevance: "Best match" },
   },
   bookmarks: {
-    empty: "No bookmarks yet. Press the bookmark icon in the reader, or an ayah's number, to save a place.",
+    empty: "No bookmarks yet. Press the bookmark icon beside an ayah in the reader to save a place.",
     remove: "Remove bookmark",
   },
   starred: {
@@ -252,7 +252,7 @@ export const en: Catalogue = {
     clear: "Delete",
     clearBookmarks: "Delete all bookmarks?",
     clearFavorites: "Delete all favourites?",
-    clearHint: (n) => `${num(n)} items will be deleted. The place last read is kept.`,
+    clearHint: (n) => `${plural(n, { one: "# item will be deleted", other: "# items will be deleted" })}. The place last read is kept.`,
   },
   murattal: {
     title: "Recitation",

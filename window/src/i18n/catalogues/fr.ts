@@ -231,7 +231,7 @@ export const fr: Catalogue = {
     orders: { mushaf: "Ordre du mushaf", relevance: "Meilleure correspondance" },
   },
   bookmarks: {
-    empty: "Aucun signet pour l’instant. Appuyez sur l’icône de signet dans le lecteur, ou sur le numéro d’un verset, pour garder un emplacement.",
+    empty: "Aucun signet pour l’instant. Appuyez sur l’icône de signet à côté d’un verset dans le lecteur pour garder un emplacement.",
     remove: "Supprimer le signet",
   },
   starred: {

@@ -235,7 +235,7 @@ export const id: Catalogue = {
     orders: { mushaf: "Urutan mushaf", relevance: "Paling sesuai" },
   },
   bookmarks: {
-    empty: "Belum ada bookmark. Tekan ikon bookmark di halaman baca, atau nomor ayat, untuk menyimpan tempat.",
+    empty: "Belum ada bookmark. Tekan ikon bookmark di samping ayat di halaman baca untuk menyimpan tempat.",
     remove: "Hapus bookmark",
   },
   starred: {

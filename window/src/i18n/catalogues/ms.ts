@@ -234,7 +234,7 @@ export const ms: Catalogue = {
     orders: { mushaf: "Susunan mushaf", relevance: "Paling sepadan" },
   },
   bookmarks: {
-    empty: "Belum ada penanda buku. Tekan ikon penanda buku dalam paparan bacaan, atau nombor ayat, untuk menyimpan tempat.",
+    empty: "Belum ada penanda buku. Tekan ikon penanda buku di sebelah ayat dalam paparan bacaan untuk menyimpan tempat.",
     remove: "Buang penanda buku",
   },
   starred: {

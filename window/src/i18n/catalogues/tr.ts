@@ -235,7 +235,7 @@ export const tr: Catalogue = {
     orders: { mushaf: "Mushaf sırası", relevance: "En iyi eşleşme" },
   },
   bookmarks: {
-    empty: "Henüz yer imi yok. Bir yeri kaydetmek için okuyucudaki yer imi simgesine veya bir ayetin numarasına basın.",
+    empty: "Henüz yer imi yok. Bir yeri kaydetmek için okuyucuda bir ayetin yanındaki yer imi simgesine basın.",
     remove: "Yer imini kaldır",
   },
   starred: {

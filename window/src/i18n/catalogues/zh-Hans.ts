@@ -233,7 +233,7 @@ export const zhHans: Catalogue = {
     orders: { mushaf: "经本顺序", relevance: "最佳匹配" },
   },
   bookmarks: {
-    empty: "还没有书签。在阅读界面点按书签图标或经节编号，即可保存位置。",
+    empty: "还没有书签。在阅读界面点按经节旁的书签图标，即可保存位置。",
     remove: "删除书签",
   },
   starred: {

@@ -60,7 +60,8 @@ export function ReadView() {
   const mushafView = prefs.view === "mushaf" && status.mushaf === true;
   const mushaf = useMushafPlace(place, setPlace, mushafView);
   const [controlsHost, setControlsHost] = useState<HTMLDivElement | null>(null);
-  const headerSurah = mushafView ? pageStart(mushaf.page).surah : place.surah;
+  // In the mushaf view, the surah the first shown page begins in, as the page chip names it.
+  const headerSurah = mushafView ? pageStart(mushaf.visible?.[0] ?? mushaf.page).surah : place.surah;
   const surah = surahs.find((s) => s.n === headerSurah) ?? surahs[0];
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
