@@ -118,4 +118,25 @@ describe("the reading place", { timeout: 300000 }, () => {
       await waitForTop(driver, "ayat-150", `3:150 (${delay} ms) once the surah is drawn`, 3000);
     }
   });
+
+  test("Amiri Quran's ayat get the room the font needs", async () => {
+    await resize(driver, 1280);
+    await driver.executeScript("window.__set('font', 'amiri-quran'); window.__place(2, 256)");
+    await waitForTop(driver, "ayat-256", "2:256");
+    const room = () =>
+      driver.executeScript(`
+        const p = document.querySelector("#ayat-256 .ar");
+        const s = getComputedStyle(p);
+        const size = parseFloat(s.fontSize);
+        return { line: parseFloat(s.lineHeight) / size, bottom: parseFloat(s.paddingBottom) / size,
+                 start: parseFloat(s.paddingInlineStart) / size, end: parseFloat(s.paddingInlineEnd) / size };`);
+    const quran = await room();
+    assert.ok(quran.line >= 2.8 - 0.01 && quran.bottom >= 0.5 - 0.01 && quran.start >= 0.74 && quran.end >= 0.74, JSON.stringify(quran));
+    await settle(driver);
+    assert.ok(isPng(await screenshot(driver, "amiri-quran-2-256")));
+    await driver.executeScript("window.__set('font', 'amiri')");
+    await settle(driver);
+    const amiri = await room();
+    assert.ok(amiri.line < 2.3 && amiri.end === 0, JSON.stringify(amiri));
+  });
 });

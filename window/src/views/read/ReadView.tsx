@@ -383,7 +383,7 @@ export function ReadView() {
   const listed = ayat.length > 0 && ayat[0].surah === place.surah ? ayat : [];
 
   return (
-    <section aria-labelledby="read-title" class="relative flex h-full min-w-0 flex-col" style={style}>
+    <section aria-labelledby="read-title" class="relative flex h-full min-w-0 flex-col" style={style} data-quran-font={prefs.font}>
       <h1 id="read-title" class="sr-only">
         {t.nav.read.label}
       </h1>
