@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <thread>
@@ -201,6 +202,26 @@ GtkShell::Impl::~Impl() {
 
 namespace {
 
+// The desktop's languages as the web view's preferred languages (its
+// navigator.languages), from which a first start picks the interface language.
+// GLib lists every variant of each locale ("id_ID.UTF-8", "id_ID", "id", "C");
+// the web view wants language tags ("id-ID", "id").
+void set_preferred_languages(WebKitWebContext* context) {
+  std::vector<std::string> tags;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    std::string tag = *name;
+    if (tag.empty() || tag == "C" || tag == "POSIX" || tag.find_first_of(".@") != std::string::npos)
+      continue;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
 void finish(WebKitURISchemeRequest* request, int status,
             const std::vector<std::pair<std::string, std::string>>& headers, GInputStream* body,
             gint64 length) {
@@ -268,6 +289,7 @@ void GtkShell::Impl::build_context() {
                                             "base-cache-directory", cache_base.c_str(), nullptr);
   context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  set_preferred_languages(context);
 
   // The web process loads the module that sends http://mushaf.localhost/ to the
   // mushaf scheme, from the folder web_extensions_dir finds.

@@ -215,8 +215,8 @@ describe("the frame", { timeout: 300000 }, () => {
       await driver.findElement(By.css('#root > div > nav li button[aria-current="page"]')).getAttribute("aria-label"),
       "Read",
     );
-    // The home row has no tools in it.
-    assert.equal((await driver.findElements(By.css('[role="toolbar"]'))).length, 0);
+    // The home row has no tools in it (each ayah card's buttons are a toolbar of their own).
+    assert.equal((await driver.findElements(By.css('[role="toolbar"]:not(li[id^="ayat-"] [role="toolbar"])'))).length, 0);
 
     await (await barButton(driver, "Info")).click();
     await waitForState(driver, (s) => s.headings.includes("Info"), "the Info screen from the home row");

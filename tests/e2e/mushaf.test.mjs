@@ -80,7 +80,7 @@ const PAGE_GEOMETRY = `
   });
   return { width: box.width, height: box.height, lines };`;
 
-describe("the mushaf view", { timeout: 180000 }, () => {
+describe("the mushaf view", { timeout: 400000 }, () => {
   let home;
   let app;
   let driver;
@@ -120,7 +120,7 @@ describe("the mushaf view", { timeout: 180000 }, () => {
   });
 
   test("turns pages with the arrow keys, two at a time in a spread", async () => {
-    await driver.executeScript('window.__set("translation", "off")');
+    await driver.executeScript('window.__set("mushaf_translation", "off")');
     await waitForPages(driver, [1, 2], "spread");
     await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
     await waitForPages(driver, [3, 4], "spread");
@@ -204,6 +204,12 @@ describe("the mushaf view", { timeout: 180000 }, () => {
             }
           }
         }
+        // The header names the surah the chip names: that of the first shown page.
+        const names = await driver.executeScript(
+          'return [document.querySelector("header h2 span").textContent, document.querySelector("[data-chip]").textContent]',
+        );
+        const headerName = names[0].replace(/^\S+\s+/, "");
+        assert.ok(names[1].includes(headerName), JSON.stringify(names));
         assert.ok(isPng(await screenshot(driver, `mushaf-${theme}-${pages.join("-")}`)));
       }
       await resize(driver, 700);
@@ -214,5 +220,121 @@ describe("the mushaf view", { timeout: 180000 }, () => {
     }
     await driver.executeScript("window.__set('theme', 'light')");
     await resize(driver, 1280);
+  });
+
+  test("the page's translation switch is its own: the ayat view keeps its translation", async () => {
+    await driver.executeScript("window.__place(1, 1)");
+    await waitForPages(driver, [1, 2], "spread");
+    await (await driver.findElement(By.css('[role="toolbar"] button[aria-label="Reading settings"]'))).click();
+    const toggle = await driver.wait(
+      until.elementLocated(By.xpath('//dialog[@open]//*[@role="switch"][.//span[normalize-space()="Translation"]]')),
+      5000,
+    );
+    assert.equal(await toggle.getAttribute("aria-checked"), "false");
+    await toggle.click();
+    await (await driver.findElement(By.css("dialog[open] [data-sheet-close] button"))).click();
+    await waitForPages(driver, [1], "beside");
+    // Off again beside the page: the ayat view still shows its translation.
+    await driver.actions().sendKeys("t").perform();
+    await waitForPages(driver, [1, 2], "spread");
+    await (await driver.findElement(By.css('header button[aria-label="Switch to the Ayat view"]'))).click();
+    await driver.wait(async () => (await driver.findElements(By.css("li .ar + p"))).length === 7, 10000, "the ayat view lost its translation");
+    await (await driver.findElement(By.css('header button[aria-label="Switch to the Mushaf view"]'))).click();
+    await waitForPages(driver, [1, 2], "spread");
+  });
+
+  test("at 390 px and in full screen: the translation under the page, and turning by buttons, wheel and edge clicks", async () => {
+    await driver.executeScript('window.__set("mushaf_translation", "on"); window.__place(2, 6)');
+    await resize(driver, 390);
+    await waitForPages(driver, [3], "below");
+    const fit = await driver.executeScript(`
+      const stage = document.querySelector("[data-layout]");
+      const leaf = stage.querySelector(".qb-leaf").getBoundingClientRect();
+      const panel = stage.querySelector("aside").getBoundingClientRect();
+      return { width: innerWidth, leafLeft: leaf.left, leafRight: leaf.right, panelLeft: panel.left, panelRight: panel.right,
+               below: panel.top >= leaf.bottom - 1, scrolls: stage.scrollHeight > stage.clientHeight };`);
+    assert.ok(fit.leafLeft >= 0 && fit.leafRight <= fit.width && fit.panelLeft >= 0 && fit.panelRight <= fit.width, JSON.stringify(fit));
+    assert.ok(fit.below && fit.scrolls, JSON.stringify(fit));
+    assert.ok(isPng(await screenshot(driver, "mushaf-390-below")));
+    // The bar layout has the page-turn controls under the book.
+    await (await driver.findElement(By.css('[data-mushaf-controls] button[aria-label="Next page (←)"]'))).click();
+    await waitForPages(driver, [4], "below");
+    await (await driver.findElement(By.css('[data-mushaf-controls] button[aria-label="Previous page (→)"]'))).click();
+    await waitForPages(driver, [3], "below");
+    assert.ok(isPng(await screenshot(driver, "mushaf-390-controls")));
+
+    // Full screen without the translation: no controls; the wheel and the book's edges turn.
+    await driver.executeScript('window.__set("mushaf_translation", "off")');
+    await resize(driver, 1280);
+    await waitForPages(driver, [3, 4], "spread");
+    await driver.actions().sendKeys("f").perform();
+    await driver.wait(async () => (await driver.findElements(By.css("[data-mushaf-controls]"))).length === 0, 5000, "controls in full screen");
+    const edge = async (side) => {
+      const r = await driver.executeScript('const b = document.querySelector(".qb-cover").getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, height: b.height };');
+      const x = Math.round(side === "left" ? r.left + 12 : r.right - 12);
+      await driver.actions().move({ x, y: Math.round(r.top + r.height / 2) }).click().perform();
+    };
+    await edge("left");
+    await waitForPages(driver, [5, 6], "spread");
+    await edge("right");
+    await waitForPages(driver, [3, 4], "spread");
+    // Notches in quick succession (one flick) turn one page.
+    const wheel = (dy, times = 1) =>
+      driver.executeScript(
+        `const stage = document.querySelector("[data-layout]");
+         let prevented = true;
+         for (let i = 0; i < arguments[1]; i++) {
+           const e = new WheelEvent("wheel", { deltaY: arguments[0], bubbles: true, cancelable: true });
+           stage.dispatchEvent(e);
+           prevented = prevented && e.defaultPrevented;
+         }
+         return prevented;`,
+        dy,
+        times,
+      );
+    assert.equal(await wheel(120, 3), true);
+    await waitForPages(driver, [5, 6], "spread");
+    await new Promise((ok) => setTimeout(ok, 500));
+    assert.deepEqual((await driver.executeScript(BOOK)).pages, [5, 6]);
+    await wheel(-120);
+    await waitForPages(driver, [3, 4], "spread");
+    assert.ok(isPng(await screenshot(driver, "mushaf-fullscreen")));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("[data-mushaf-controls]"))).length === 1, 5000, "controls back");
+  });
+
+  test("ayah actions by right-click and by keyboard, with the ayah's Arabic in the sheet", async () => {
+    await driver.executeScript('window.__set("mushaf_translation", "off"); window.__place(2, 6)');
+    await waitForPages(driver, [3, 4], "spread");
+    const word = await driver.executeScript(
+      `const line = document.querySelectorAll('.qb-page[data-page="3"] .qb-ink .qb-lines > .qb-line')[3];
+       return [...line.querySelectorAll("span[data-ayah]")].filter((w) => getComputedStyle(w).visibility === "visible")[1];`,
+    );
+    const expected = refOf(Number(await word.getAttribute("data-ayah")));
+    await driver.actions().contextClick(word).perform();
+    let dialog = await driver.wait(until.elementLocated(By.css("dialog[open]")), 10000, "a right-click opened no sheet");
+    assert.equal(await dialog.findElement(By.css("[data-ayah-sheet]")).getAttribute("data-ayah-sheet"), expected);
+    const arabic = await driver.wait(until.elementLocated(By.css("dialog[open] [data-ayah-arabic]")), 10000, "no Arabic in the sheet");
+    assert.match(await arabic.getText(), /[\u0600-\u06ff]/);
+    assert.equal(await arabic.getAttribute("lang"), "ar");
+    assert.ok(isPng(await screenshot(driver, "mushaf-ayah-sheet-arabic")));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("dialog[open]"))).length === 0, 10000);
+
+    // By keyboard: the ayat of the pages are buttons in page order; the focused one
+    // is marked on the page, and Enter opens it.
+    const order = await driver.executeScript('return [...document.querySelectorAll("[data-ayah-button]")].map((b) => b.dataset.ayahButton)');
+    assert.equal(order[0], "2:6");
+    assert.ok(order.length > 10 && order.indexOf("2:16") < order.indexOf("2:17"), JSON.stringify(order));
+    const first = await driver.findElement(By.css('[data-ayah-button="2:6"]'));
+    await driver.executeScript("arguments[0].focus()", first);
+    await driver.actions().sendKeys(Key.TAB).perform();
+    assert.equal(await driver.executeScript("return document.activeElement.dataset.ayahButton"), "2:7");
+    await driver.wait(async () => (await driver.findElements(By.css(".qb-page .qb-band"))).length > 0, 5000, "the focused ayah is not marked");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    dialog = await driver.wait(until.elementLocated(By.css("dialog[open]")), 10000, "Enter opened no sheet");
+    assert.equal(await dialog.findElement(By.css("[data-ayah-sheet]")).getAttribute("data-ayah-sheet"), "2:7");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("dialog[open]"))).length === 0, 10000);
   });
 });

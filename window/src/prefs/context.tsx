@@ -2,7 +2,7 @@
 import { createContext, type ComponentChildren } from "preact";
 import { useCallback, useContext, useMemo, useState } from "preact/hooks";
 import { api } from "../api/api";
-import { DEFAULT_PREFS, encodePref, type PrefKey, type Prefs } from "./prefs";
+import { DEFAULT_PREFS, encodePref, storedKey, type PrefKey, type Prefs } from "./prefs";
 
 export type SetPref = <K extends PrefKey>(key: K, value: Prefs[K]) => void;
 
@@ -35,7 +35,7 @@ export function usePrefsStore(initial: Prefs = DEFAULT_PREFS): PrefsStore {
   const set = useCallback<SetPref>(
     (key, value) => {
       setLocal(key, value);
-      void api.setSetting(key, encodePref(value));
+      void api.setSetting(storedKey(key), encodePref(value));
     },
     [setLocal],
   );

@@ -21,7 +21,10 @@ export type Theme = (typeof THEMES)[number];
 export type View = "ayat" | "mushaf";
 
 export interface Prefs {
+  /** The translation under each ayah of the ayat view. */
   translation: boolean;
+  /** The translation panel beside the mushaf's page; a switch of its own. */
+  mushafTranslation: boolean;
   tajweed: boolean;
   bold: boolean;
   view: View;
@@ -38,6 +41,7 @@ export type PrefKey = keyof Prefs;
 /** The record before the stored settings are known. */
 export const DEFAULT_PREFS: Readonly<Prefs> = {
   translation: true,
+  mushafTranslation: true,
   tajweed: false,
   bold: false,
   view: "ayat",
@@ -56,8 +60,18 @@ function own(stored: StoredSettings, key: string): string | undefined {
   return typeof v === "string" ? v : undefined;
 }
 
-function flag(stored: StoredSettings, key: "translation" | "tajweed" | "bold"): boolean {
-  const v = own(stored, key);
+type Flag = "translation" | "mushafTranslation" | "tajweed" | "bold";
+
+/** The settings key each preference is stored under, where it differs from its name. */
+export const STORED_KEYS: Readonly<Partial<Record<PrefKey, string>>> = { mushafTranslation: "mushaf_translation" };
+
+/** The settings key of a preference. */
+export function storedKey(key: PrefKey): string {
+  return STORED_KEYS[key] ?? key;
+}
+
+function flag(stored: StoredSettings, key: Flag): boolean {
+  const v = own(stored, storedKey(key));
   return v === undefined ? DEFAULT_PREFS[key] : v === "on";
 }
 
@@ -87,6 +101,7 @@ export function readPrefs(stored: StoredSettings, detect: () => Locale): ReadPre
   return {
     prefs: {
       translation: flag(stored, "translation"),
+      mushafTranslation: flag(stored, "mushafTranslation"),
       tajweed: flag(stored, "tajweed"),
       bold: flag(stored, "bold"),
       view: view === "mushaf" ? "mushaf" : "ayat",
@@ -114,8 +129,10 @@ export function encodePref(value: Prefs[PrefKey]): string {
 export function decodePref(key: string, value: unknown): { key: PrefKey; value: Prefs[PrefKey] } | null {
   const text = typeof value === "boolean" ? (value ? "on" : "off") : typeof value === "number" ? String(value) : value;
   if (typeof text !== "string") return null;
+  if (key === "mushaf_translation") key = "mushafTranslation";
   switch (key) {
     case "translation":
+    case "mushafTranslation":
     case "tajweed":
     case "bold":
       return text === "on" || text === "off" ? { key, value: text === "on" } : null;

@@ -32,10 +32,14 @@ export function groupOf(rule: string): Group | undefined {
 }
 
 export interface Segment {
+  /** The segment's letters, with a joiner at either end where one was added. */
   text: string;
   /** Null for uncoloured text. */
   rule: string | null;
   group: Group | null;
+  /** A joiner was put in front of the letters / after them (not part of the stored text). */
+  joinStart: boolean;
+  joinEnd: boolean;
 }
 
 export type Joining = "transparent" | "right" | "dual" | "none";
@@ -72,26 +76,49 @@ function edgeClass(points: readonly string[], fromEnd: boolean): Joining {
   return "none";
 }
 
+const graphemes = new Intl.Segmenter("ar", { granularity: "grapheme" });
+
 /**
- * Splits `text` at the boundaries of its spans (offsets in code points, end
- * exclusive). Each stretch takes the rule of the shortest span covering it;
- * neighbouring stretches of one rule are merged, and a zero-width joiner on
- * both sides of a colour change keeps joined letters joined.
+ * The grapheme-cluster boundaries of `points`, as code-point offsets from 0 to
+ * its length: a base letter and the marks that sit on it form one cluster.
+ */
+export function clusterBounds(points: readonly string[]): number[] {
+  const text = points.join("");
+  const bounds = [0];
+  let at = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    at += Array.from(segment).length;
+    bounds.push(at);
+  }
+  return bounds;
+}
+
+/**
+ * Splits `text` into coloured segments by its spans (offsets in code points,
+ * end exclusive). The text is taken cluster by cluster, so that a mark is never
+ * drawn apart from its base letter (the web view misplaces a mark that begins
+ * a run of its own). A cluster takes the rule of the shortest span that covers
+ * any of its code points (the first in the list among equally short ones): a
+ * rule given to a mark alone, as the madd signs are, colours the letter that
+ * carries it, and where spans overlap the narrower rule wins, as it does for
+ * whole letters. Neighbouring clusters of one rule are merged, and a zero-width
+ * joiner on both sides of a colour change keeps joined letters joined; those
+ * joiners are marked so that copying can leave them out.
  */
 export function segmentTajweed(text: string, spans: readonly Span[]): Segment[] {
   const points = Array.from(text);
   const n = points.length;
   const kept = spans.filter((s) => groupOf(s.rule) !== undefined && s.start >= 0 && s.start < s.end && s.end <= n);
-  if (kept.length === 0) return text === "" ? [] : [{ text, rule: null, group: null }];
+  if (kept.length === 0) return text === "" ? [] : [{ text, rule: null, group: null, joinStart: false, joinEnd: false }];
 
-  const bounds = [...new Set([0, n, ...kept.flatMap((s) => [s.start, s.end])])].sort((a, b) => a - b);
+  const bounds = clusterBounds(points);
   const parts: { cps: string[]; rule: string | null }[] = [];
   for (let i = 0; i + 1 < bounds.length; i++) {
     const a = bounds[i];
     const b = bounds[i + 1];
     let best: Span | null = null;
     for (const s of kept) {
-      if (s.start <= a && s.end >= b && (best === null || s.end - s.start < best.end - best.start)) best = s;
+      if (s.start < b && s.end > a && (best === null || s.end - s.start < best.end - best.start)) best = s;
     }
     const rule = best?.rule ?? null;
     const last = parts[parts.length - 1];
@@ -99,16 +126,23 @@ export function segmentTajweed(text: string, spans: readonly Span[]): Segment[] 
     else parts.push({ cps: points.slice(a, b), rule });
   }
 
-  const texts = parts.map((p) => p.cps.join(""));
+  const segments: Segment[] = parts.map((p) => ({
+    text: p.cps.join(""),
+    rule: p.rule,
+    group: p.rule === null ? null : (groupOf(p.rule) ?? null),
+    joinStart: false,
+    joinEnd: false,
+  }));
   for (let i = 0; i + 1 < parts.length; i++) {
     const left = edgeClass(parts[i].cps, true);
     const right = edgeClass(parts[i + 1].cps, false);
     if (left === "dual" && (right === "dual" || right === "right")) {
-      texts[i] += ZWJ;
-      texts[i + 1] = ZWJ + texts[i + 1];
+      segments[i].joinEnd = true;
+      segments[i + 1].joinStart = true;
     }
   }
-  return parts.map((p, i) => ({ text: texts[i], rule: p.rule, group: p.rule === null ? null : (groupOf(p.rule) ?? null) }));
+  for (const s of segments) s.text = (s.joinStart ? ZWJ : "") + s.text + (s.joinEnd ? ZWJ : "");
+  return segments;
 }
 
 // The basmalah as it opens ayah 1: as written in the reference spelling, and

@@ -52,7 +52,7 @@ const TREE: Record<string, string[]> = {
     "region", "prev", "next", "loading", "pause", "play", "stop",
   ],
   picker: [
-    "filter", "list", "ayah",
+    "filter", "list", "ayah", "noMatch", "ayahRange/2",
   ],
   ayah: [
     "bookmark", "removeBookmark", "star", "removeStar", "playFrom", "play", "footnotes",
@@ -154,6 +154,7 @@ function leaf(catalogue: unknown, path: string): unknown {
 // Sample arguments for every message function outside `errors` (which all take the detail).
 const SAMPLES: Record<string, unknown[]> = {
   "reader.ayatCount": [7],
+  "picker.ayahRange": ["1", "286"],
   "reader.playFromHere": ["Mishary Rashid Alafasy"],
   "reader.ayahOfPage": [3, 9],
   "repeat.ayahRange": [286],
@@ -427,7 +428,7 @@ const QUOTED: [string, string][] = [
   ["settings.size", "Size"],
   ["settings.smaller", "Smaller text"],
   ["settings.larger", "Larger text"],
-  ["settings.shortcuts", "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page"],
+  ["settings.shortcuts", "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page · Shift+↓ ↑ next or previous ayah · Shift+PgDn PgUp next or previous surah"],
   ["settings.mushafTranslation", "Sideways: off = two pages side by side; on = one page with its translation"],
   ["player.region", "Recitation player"],
   ["player.prev", "Previous ayah"],
@@ -439,6 +440,7 @@ const QUOTED: [string, string][] = [
   ["picker.filter", "Find a surah (name or number)"],
   ["picker.list", "Surah"],
   ["picker.ayah", "Ayah"],
+  ["picker.noMatch", "No surah matches."],
   ["ayah.bookmark", "Bookmark this ayah"],
   ["ayah.removeBookmark", "Remove bookmark"],
   ["ayah.star", "Add to favourites"],
@@ -475,7 +477,7 @@ const QUOTED: [string, string][] = [
   ["search.order", "Order"],
   ["search.orders.mushaf", "Mushaf order"],
   ["search.orders.relevance", "Best match"],
-  ["bookmarks.empty", "No bookmarks yet. Press the bookmark icon in the reader, or an ayah's number, to save a place."],
+  ["bookmarks.empty", "No bookmarks yet. Press the bookmark icon beside an ayah in the reader to save a place."],
   ["bookmarks.remove", "Remove bookmark"],
   ["starred.empty", "No favourites yet. Press the star beside an ayah, or long-press an ayah in the mushaf and choose Favourites."],
   ["starred.remove", "Remove from favourites"],
@@ -606,6 +608,7 @@ describe("English texts", () => {
     ["search.pageRef", CATALOGUES.en.search.pageRef(45), "p. 45"],
     ["search.showMore", CATALOGUES.en.search.showMore(100), "Show 100 more"],
     ["history.clearHint", CATALOGUES.en.history.clearHint(4), "4 items will be deleted. The place last read is kept."],
+    ["history.clearHint", CATALOGUES.en.history.clearHint(1), "1 item will be deleted. The place last read is kept."],
     [
       "murattal.removeBody",
       CATALOGUES.en.murattal.removeBody("X", "≈ 1 GB"),
@@ -658,7 +661,7 @@ describe("traits of the other languages", () => {
     expect(t.history.bookmarks).toBe("Bookmark");
     expect(t.history.favorites).toBe("Favorit");
     expect(t.settings.shortcuts).toBe(
-      "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman",
+      "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman · Shift+↓ ↑ ayat berikut atau sebelumnya · Shift+PgDn PgUp surah berikut atau sebelumnya",
     );
   });
 

@@ -79,6 +79,41 @@ describe("segmentTajweed", () => {
     expect(got.map((s) => [s.text, s.rule])).toEqual(want);
   });
 
+  it.each([
+    {
+      name: "a rule on a mark alone colours the letter that carries it",
+      // beh, fatha, meem: the span covers the fatha only.
+      text: "\u0628\u064e\u0645",
+      spans: [{ rule: "madd_2", start: 1, end: 2 }],
+      want: [["\u0628\u064e" + ZWJ, "madd_2"], [ZWJ + "\u0645", null]],
+    },
+    {
+      name: "a rule on a letter takes its marks along",
+      text: "\u0628\u0651\u064e\u0645",
+      spans: [{ rule: "qalqalah", start: 0, end: 1 }],
+      want: [["\u0628\u0651\u064e" + ZWJ, "qalqalah"], [ZWJ + "\u0645", null]],
+    },
+    {
+      name: "the shortest rule touching a cluster wins",
+      text: "\u0628\u064e\u0645",
+      spans: [
+        { rule: "ghunnah", start: 0, end: 3 },
+        { rule: "madd_6", start: 1, end: 2 },
+      ],
+      want: [["\u0628\u064e" + ZWJ, "madd_6"], [ZWJ + "\u0645", "ghunnah"]],
+    },
+    {
+      name: "a tatweel with its dagger alef is one cluster",
+      text: "\u062a\u064e\u0640\u0670\u0628",
+      spans: [{ rule: "madd_2", start: 3, end: 4 }],
+      want: [["\u062a\u064e" + ZWJ, null], [ZWJ + "\u0640\u0670" + ZWJ, "madd_2"], [ZWJ + "\u0628", null]],
+    },
+  ])("clusters: $name", ({ text, spans, want }) => {
+    const got = segmentTajweed(text, spans);
+    expect(got.map((s) => [s.text, s.rule])).toEqual(want);
+    expect(plain(got)).toBe(text);
+  });
+
   it("gives each coloured segment its group", () => {
     const got = segmentTajweed("abc", [{ rule: "idghaam_shafawi", start: 0, end: 1 }]);
     expect(got[0].group).toBe("idghaam");
@@ -197,27 +232,65 @@ describe("with the shipped data", () => {
     expect(stripped).toBe(112);
   });
 
-  it("draws the spans on the same letters where the two text versions agree", () => {
-    for (const [surah, ayah] of [[1, 5], [1, 6], [1, 7], [112, 2], [112, 3], [112, 4]]) {
-      expect(edits[`${surah}:${ayah}`]).toBeUndefined();
-      const ayahText = text.get(`${surah}:${ayah}`)!;
-      const points = Array.from(ayahText);
-      const spans = spansOf(surah, ayah);
-      expect(spans.length).toBeGreaterThan(0);
-      const segments = segmentTajweed(ayahText, spans);
-      expect(plain(segments)).toBe(ayahText);
-      // Every coloured segment is exactly the letters of the shortest span over it.
-      let at = 0;
-      for (const seg of segments) {
-        const len = Array.from(seg.text.replaceAll(ZWJ, "")).length;
-        if (seg.rule !== null) {
-          const over = spans.filter((s) => s.start <= at && s.end >= at + len && s.rule === seg.rule);
-          expect(over.length, `${surah}:${ayah} at ${at}`).toBeGreaterThan(0);
-          expect(points.slice(at, at + len).join("")).toBe(seg.text.replaceAll(ZWJ, ""));
+  // The data set's own text of an ayah: the shipped text without the characters
+  // the edit table says were inserted (null where the table changes letters).
+  const sourceText = (surah: number, ayah: number): string | null => {
+    const shipped = Array.from(text.get(`${surah}:${ayah}`)!);
+    const list = edits[`${surah}:${ayah}`] ?? [];
+    if (list.some(([, old]) => old !== 0)) return null;
+    const drop = new Set<number>();
+    let shift = 0;
+    for (const [p, , added] of list) {
+      for (let k = 0; k < added; k++) drop.add(p + shift + k);
+      shift += added;
+    }
+    return shipped.filter((_, i) => !drop.has(i)).join("");
+  };
+
+  it("keeps every mark with its letter and colours whole clusters, on surahs 1 to 3 and 112 to 114", () => {
+    let checked = 0;
+    const faults: string[] = [];
+    for (const surah of [1, 2, 3, 112, 113, 114]) {
+      for (let ayah = 1; text.has(`${surah}:${ayah}`); ayah++) {
+        const source = sourceText(surah, ayah);
+        if (source === null) continue;
+        const spans = spansOf(surah, ayah);
+        const segments = segmentTajweed(source, spans);
+        const where = `${surah}:${ayah}`;
+        expect(plain(segments), where).toBe(source);
+        let at = 0;
+        for (const seg of segments) {
+          const letters = seg.text.replaceAll(ZWJ, "");
+          const len = Array.from(letters).length;
+          const touching = spans.filter((s) => groupOf(s.rule) && s.start < at + len && s.end > at);
+          // A segment never starts with a mark: its first cluster has its base letter.
+          if (/^\p{M}/u.test(letters)) faults.push(`${where} at ${at}: starts with a mark`);
+          if (seg.text.startsWith(ZWJ) !== seg.joinStart || seg.text.endsWith(ZWJ) !== seg.joinEnd) faults.push(`${where} at ${at}: joiners`);
+          if (seg.rule === null ? touching.length > 0 : !touching.some((s) => s.rule === seg.rule)) faults.push(`${where} at ${at}: rule`);
+          at += len;
         }
-        at += len;
+        checked++;
       }
     }
+    expect(faults).toEqual([]);
+    expect(checked).toBeGreaterThan(400);
+  });
+
+  it.each([
+    // الٓمٓ: the two madd signs carry the rule; each colours the letter under it.
+    { ayah: "2:1", letters: ["\u0644\u0653", "\u0645\u0653"] },
+    // لِّلْمُتَّقِينَ and ذَٰلِكَ: shadda, kasra and the dagger alef stay on their letters.
+    { ayah: "2:2", letters: ["\u0644\u0651\u0650", "\u0630\u064e\u0670"] },
+  ])("colours the letters under mark-only rules in $ayah", ({ ayah, letters }) => {
+    const [surah, n] = ayah.split(":").map(Number);
+    const source = sourceText(surah, n)!;
+    const shown = stripBasmalahSpans(surah, n, source, spansOf(surah, n));
+    const segments = segmentTajweed(shown.text, shown.spans);
+    const coloured = segments.filter((s) => s.rule !== null).map((s) => s.text.replaceAll(ZWJ, ""));
+    for (const cluster of letters) {
+      expect(coloured.some((c) => c.includes(cluster)), `${ayah} ${cluster}: ${JSON.stringify(coloured)}`).toBe(true);
+    }
+    for (const seg of segments) expect(/^\p{M}/u.test(seg.text.replaceAll(ZWJ, ""))).toBe(false);
   });
 
   it("keeps the colours on the right letters after stripping the basmalah", () => {

@@ -158,7 +158,7 @@ export const en: Catalogue = {
     size: "Size",
     smaller: "Smaller text",
     larger: "Larger text",
-    shortcuts: "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page",
+    shortcuts: "Shortcuts: F full screen · T translation · J tajweed · B bold · ← → turn the page · Shift+↓ ↑ next or previous ayah · Shift+PgDn PgUp next or previous surah",
     mushafTranslation: "Sideways: off = two pages side by side; on = one page with its translation",
   },
   player: {
@@ -174,6 +174,8 @@ export const en: Catalogue = {
     filter: "Find a surah (name or number)",
     list: "Surah",
     ayah: "Ayah",
+    noMatch: "No surah matches.",
+    ayahRange: (from, to) => `Choose an ayah from ${from} to ${to}.`,
   },
   ayah: {
     bookmark: "Bookmark this ayah",
@@ -234,7 +236,7 @@ export const en: Catalogue = {
     orders: { mushaf: "Mushaf order", relevance: "Best match" },
   },
   bookmarks: {
-    empty: "No bookmarks yet. Press the bookmark icon in the reader, or an ayah's number, to save a place.",
+    empty: "No bookmarks yet. Press the bookmark icon beside an ayah in the reader to save a place.",
     remove: "Remove bookmark",
   },
   starred: {
@@ -252,7 +254,7 @@ export const en: Catalogue = {
     clear: "Delete",
     clearBookmarks: "Delete all bookmarks?",
     clearFavorites: "Delete all favourites?",
-    clearHint: (n) => `${num(n)} items will be deleted. The place last read is kept.`,
+    clearHint: (n) => `${plural(n, { one: "# item will be deleted", other: "# items will be deleted" })}. The place last read is kept.`,
   },
   murattal: {
     title: "Recitation",

@@ -154,7 +154,7 @@ export const fr: Catalogue = {
     size: "Taille",
     smaller: "Texte plus petit",
     larger: "Texte plus grand",
-    shortcuts: `Raccourcis${NBSP}: F plein écran · T traduction · J tajwid · B gras · ← → tourner la page`,
+    shortcuts: `Raccourcis${NBSP}: F plein écran · T traduction · J tajwid · B gras · ← → tourner la page · Maj+↓ ↑ verset suivant ou précédent · Maj+PgDn PgUp sourate suivante ou précédente`,
     mushafTranslation: `À l’horizontale${NBSP}: désactivé = deux pages côte à côte${NBSP}; activé = une page avec sa traduction`,
   },
   player: {
@@ -170,6 +170,8 @@ export const fr: Catalogue = {
     filter: "Trouver une sourate (nom ou numéro)",
     list: "Sourate",
     ayah: "Verset",
+    noMatch: "Aucune sourate ne correspond.",
+    ayahRange: (from, to) => `Choisissez un verset de ${from} à ${to}.`,
   },
   ayah: {
     bookmark: "Marquer ce verset d’un signet",
@@ -231,7 +233,7 @@ export const fr: Catalogue = {
     orders: { mushaf: "Ordre du mushaf", relevance: "Meilleure correspondance" },
   },
   bookmarks: {
-    empty: "Aucun signet pour l’instant. Appuyez sur l’icône de signet dans le lecteur, ou sur le numéro d’un verset, pour garder un emplacement.",
+    empty: "Aucun signet pour l’instant. Appuyez sur l’icône de signet à côté d’un verset dans le lecteur pour garder un emplacement.",
     remove: "Supprimer le signet",
   },
   starred: {

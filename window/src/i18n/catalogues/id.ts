@@ -159,7 +159,7 @@ export const id: Catalogue = {
     size: "Ukuran",
     smaller: "Perkecil teks",
     larger: "Perbesar teks",
-    shortcuts: "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman",
+    shortcuts: "Pintasan: F layar penuh · T terjemahan · J tajwid · B tebal · ← → membalik halaman · Shift+↓ ↑ ayat berikut atau sebelumnya · Shift+PgDn PgUp surah berikut atau sebelumnya",
     mushafTranslation: "Posisi miring: mati = dua halaman berdampingan; nyala = satu halaman dengan terjemahannya",
   },
   player: {
@@ -175,6 +175,8 @@ export const id: Catalogue = {
     filter: "Cari surah (nama atau nomor)",
     list: "Surah",
     ayah: "Ayat",
+    noMatch: "Tidak ada surah yang cocok.",
+    ayahRange: (from, to) => `Pilih ayat dari ${from} sampai ${to}.`,
   },
   ayah: {
     bookmark: "Tandai ayat ini",
@@ -235,7 +237,7 @@ export const id: Catalogue = {
     orders: { mushaf: "Urutan mushaf", relevance: "Paling sesuai" },
   },
   bookmarks: {
-    empty: "Belum ada bookmark. Tekan ikon bookmark di halaman baca, atau nomor ayat, untuk menyimpan tempat.",
+    empty: "Belum ada bookmark. Tekan ikon bookmark di samping ayat di halaman baca untuk menyimpan tempat.",
     remove: "Hapus bookmark",
   },
   starred: {

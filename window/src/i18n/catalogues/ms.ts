@@ -158,7 +158,7 @@ export const ms: Catalogue = {
     size: "Saiz",
     smaller: "Teks lebih kecil",
     larger: "Teks lebih besar",
-    shortcuts: "Pintasan: F skrin penuh · T terjemahan · J tajwid · B tebal · ← → selak halaman",
+    shortcuts: "Pintasan: F skrin penuh · T terjemahan · J tajwid · B tebal · ← → selak halaman · Shift+↓ ↑ ayat seterusnya atau sebelumnya · Shift+PgDn PgUp surah seterusnya atau sebelumnya",
     mushafTranslation: "Melintang: mati = dua halaman bersebelahan; hidup = satu halaman berserta terjemahannya",
   },
   player: {
@@ -174,6 +174,8 @@ export const ms: Catalogue = {
     filter: "Cari surah (nama atau nombor)",
     list: "Surah",
     ayah: "Ayat",
+    noMatch: "Tiada surah yang sepadan.",
+    ayahRange: (from, to) => `Pilih ayat dari ${from} hingga ${to}.`,
   },
   ayah: {
     bookmark: "Tanda ayat ini",
@@ -234,7 +236,7 @@ export const ms: Catalogue = {
     orders: { mushaf: "Susunan mushaf", relevance: "Paling sepadan" },
   },
   bookmarks: {
-    empty: "Belum ada penanda buku. Tekan ikon penanda buku dalam paparan bacaan, atau nombor ayat, untuk menyimpan tempat.",
+    empty: "Belum ada penanda buku. Tekan ikon penanda buku di sebelah ayat dalam paparan bacaan untuk menyimpan tempat.",
     remove: "Buang penanda buku",
   },
   starred: {

@@ -159,7 +159,7 @@ export const tr: Catalogue = {
     size: "Boyut",
     smaller: "Daha küçük metin",
     larger: "Daha büyük metin",
-    shortcuts: "Kısayollar: F tam ekran · T meal · J tecvit · B kalın · ← → sayfa çevir",
+    shortcuts: "Kısayollar: F tam ekran · T meal · J tecvit · B kalın · ← → sayfa çevir · Shift+↓ ↑ sonraki veya önceki ayet · Shift+PgDn PgUp sonraki veya önceki sure",
     mushafTranslation: "Yatay: kapalı = yan yana iki sayfa; açık = meali ile tek sayfa",
   },
   player: {
@@ -175,6 +175,8 @@ export const tr: Catalogue = {
     filter: "Sure bul (ad veya numara)",
     list: "Sure",
     ayah: "Ayet",
+    noMatch: "Eşleşen sure yok.",
+    ayahRange: (from, to) => `${from} ile ${to} arasında bir ayet seçin.`,
   },
   ayah: {
     bookmark: "Bu ayete yer imi koy",
@@ -235,7 +237,7 @@ export const tr: Catalogue = {
     orders: { mushaf: "Mushaf sırası", relevance: "En iyi eşleşme" },
   },
   bookmarks: {
-    empty: "Henüz yer imi yok. Bir yeri kaydetmek için okuyucudaki yer imi simgesine veya bir ayetin numarasına basın.",
+    empty: "Henüz yer imi yok. Bir yeri kaydetmek için okuyucuda bir ayetin yanındaki yer imi simgesine basın.",
     remove: "Yer imini kaldır",
   },
   starred: {

@@ -135,6 +135,10 @@ export interface Catalogue {
     filter: string;
     list: string;
     ayah: string;
+    /** Shown in place of the list when the filter finds no surah. */
+    noMatch: string;
+    /** Why an ayah number was refused: the range the surah has, as formatted numbers. */
+    ayahRange: (from: string, to: string) => string;
   };
   ayah: {
     bookmark: string;

@@ -157,7 +157,7 @@ export const zhHans: Catalogue = {
     size: "字号",
     smaller: "缩小文字",
     larger: "放大文字",
-    shortcuts: "快捷键：F 全屏 · T 译文 · J 泰吉威德 · B 粗体 · ← → 翻页",
+    shortcuts: "快捷键：F 全屏 · T 译文 · J 泰吉威德 · B 粗体 · ← → 翻页 · Shift+↓ ↑ 下一节或上一节 · Shift+PgDn PgUp 下一章或上一章",
     mushafTranslation: "横屏：关 = 两页并排；开 = 单页附译文",
   },
   player: {
@@ -173,6 +173,8 @@ export const zhHans: Catalogue = {
     filter: "查找章（名称或编号）",
     list: "章",
     ayah: "节",
+    noMatch: "没有匹配的章。",
+    ayahRange: (from, to) => `请选择第 ${from} 至 ${to} 节。`,
   },
   ayah: {
     bookmark: "为此节添加书签",
@@ -233,7 +235,7 @@ export const zhHans: Catalogue = {
     orders: { mushaf: "经本顺序", relevance: "最佳匹配" },
   },
   bookmarks: {
-    empty: "还没有书签。在阅读界面点按书签图标或经节编号，即可保存位置。",
+    empty: "还没有书签。在阅读界面点按经节旁的书签图标，即可保存位置。",
     remove: "删除书签",
   },
   starred: {

@@ -21,6 +21,23 @@ export interface AyahCardProps {
   onPlay: (ayah: AyahRow) => void;
 }
 
+/** Arrow keys, Home and End move the focus among a card's buttons. */
+function moveFocus(e: KeyboardEvent) {
+  if (e.shiftKey || e.altKey || e.ctrlKey || e.metaKey) return;
+  const bar = e.currentTarget as HTMLElement;
+  const buttons = [...bar.querySelectorAll<HTMLButtonElement>("button")];
+  const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+  if (at < 0) return;
+  let to = at;
+  if (e.key === "ArrowDown") to = Math.min(at + 1, buttons.length - 1);
+  else if (e.key === "ArrowUp") to = Math.max(at - 1, 0);
+  else if (e.key === "Home") to = 0;
+  else if (e.key === "End") to = buttons.length - 1;
+  else return;
+  e.preventDefault();
+  buttons[to].focus();
+}
+
 const ACTION = "inline-flex size-9 items-center justify-center rounded-full transition hover:bg-sunken";
 
 /**
@@ -42,7 +59,14 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
       aria-current={playing ? "true" : undefined}
       class={`flex scroll-mt-28 gap-3 rounded-2xl px-3 py-4 sm:gap-5 sm:px-4 ${look}`}
     >
-      <div class="flex w-10 shrink-0 flex-col items-center gap-1">
+      {/* One Tab stop per card: the play button; the arrows reach the others. */}
+      <div
+        role="toolbar"
+        aria-orientation="vertical"
+        aria-label={`${ayah.surah}:${ayah.ayah}`}
+        onKeyDown={moveFocus}
+        class="flex w-10 shrink-0 flex-col items-center gap-1"
+      >
         <span class="flex size-10 items-center justify-center rounded-full border border-line-strong text-sm font-medium tabular-nums">
           {ayah.ayah}
         </span>
@@ -57,6 +81,7 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
         </button>
         <button
           type="button"
+          tabIndex={-1}
           aria-pressed={bookmarked}
           aria-label={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
           title={bookmarked ? t.ayah.removeBookmark : t.ayah.bookmark}
@@ -67,6 +92,7 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
         </button>
         <button
           type="button"
+          tabIndex={-1}
           aria-pressed={ayah.starred}
           aria-label={ayah.starred ? t.ayah.removeStar : t.ayah.star}
           title={ayah.starred ? t.ayah.removeStar : t.ayah.star}
@@ -79,8 +105,10 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
       <div class="flex min-w-0 flex-1 flex-col gap-3">
         <p lang="ar" class="ar ar-ayah">
           <TajweedText text={shown.text} spans={shown.spans} />
-          {"\u00a0"}
-          <span aria-hidden="true">{endMark(ayah.ayah)}</span>
+          <span aria-hidden="true" data-nocopy="">
+            {"\u00a0"}
+            {endMark(ayah.ayah)}
+          </span>
         </p>
         {translation !== null && <p class="text-[0.95rem] leading-relaxed">{translation}</p>}
         {translation !== null && ayah.footnotes ? (

@@ -6,7 +6,7 @@ import { JUZ_COUNT, juzOfPage, juzStart, PAGE_COUNT, type Ref } from "../../qura
 import { Button } from "../../ui/Button";
 import { Segmented } from "../../ui/Segmented";
 import { Sheet } from "../../ui/Sheet";
-import { filterSurahs, parseAyahInput, parsePageInput } from "./text";
+import { matchSurahs, parseAyahInput, parsePageInput } from "./text";
 
 export type GoToTab = "surah" | "juz" | "page";
 
@@ -51,6 +51,8 @@ export function GoToSheet(props: GoToSheetProps) {
             { value: "page", label: t.reader.page },
           ]}
         />
+        {/* One height for every tab and filter: the sheet does not jump as they change. */}
+        <div class="min-h-[28rem]">
         {tab === "surah" && <SurahTab {...props} />}
         {tab === "juz" && (
           <div class="grid grid-cols-6 gap-2">
@@ -74,44 +76,81 @@ export function GoToSheet(props: GoToSheetProps) {
           </div>
         )}
         {tab === "page" && <PageTab currentPage={props.currentPage} onPage={props.onPage} />}
+        </div>
       </div>
     </Sheet>
   );
 }
 
-function SurahTab({ surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
+function SurahTab({ open, surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
   const { t, num } = useLanguage();
   const listId = useId();
   const ayahId = useId();
+  const hintId = useId();
   const { selected, filter, ayah } = surahTab;
-  const shown = useMemo(() => filterSurahs(surahs, filter), [surahs, filter]);
+  const shown = useMemo(() => matchSurahs(surahs, filter).surahs, [surahs, filter]);
   const count = surahs.find((s) => s.n === selected)?.ayat_count ?? 286;
   const target = parseAyahInput(ayah, count);
+  // Set when an ayah was refused; cleared as soon as the form changes.
+  const [refused, setRefused] = useState(false);
 
-  // The chosen surah stays in view when the sheet opens.
+  // The chosen surah is in view whenever the sheet opens or the choice moves.
   useEffect(() => {
-    document.getElementById(`${listId}-${selected}`)?.scrollIntoView?.({ block: "nearest" });
-  }, [listId, selected]);
+    if (!open) return;
+    const frame = requestAnimationFrame(() => document.getElementById(`${listId}-${selected}`)?.scrollIntoView?.({ block: "nearest" }));
+    return () => cancelAnimationFrame(frame);
+  }, [open, listId, selected, shown]);
 
+  const go = () => {
+    if (!shown.some((s) => s.n === selected)) return;
+    if (target === null) {
+      setRefused(true);
+      return;
+    }
+    onGo({ surah: selected, ayah: target });
+  };
   const submit = (e: Event) => {
     e.preventDefault();
-    if (target !== null) onGo({ surah: selected, ayah: target });
+    go();
+  };
+  const change = (next: SurahTabState) => {
+    setRefused(false);
+    onSurahTab(next);
+  };
+  const onFilter = (value: string) => {
+    const match = matchSurahs(surahs, value);
+    // The choice follows the filter: it stays where it is while still listed,
+    // else moves to the first surah found; "2:255" also fills in the ayah.
+    const keep = match.surahs.some((s) => s.n === selected);
+    change({
+      filter: value,
+      selected: keep || match.surahs.length === 0 ? selected : match.surahs[0].n,
+      ayah: match.ayah !== null ? String(match.ayah) : ayah,
+    });
   };
   const move = (step: number) => {
     const at = shown.findIndex((s) => s.n === selected);
     const next = shown[Math.min(Math.max(at + step, 0), shown.length - 1)];
-    if (next) onSurahTab({ ...surahTab, selected: next.n });
+    if (next) change({ ...surahTab, selected: next.n });
   };
 
   return (
-    <form class="flex flex-col gap-3" onSubmit={submit}>
+    // Checked here rather than by the browser, which would block the submit silently.
+    <form class="flex flex-col gap-3" noValidate onSubmit={submit}>
       <input
         type="search"
         value={filter}
         placeholder={t.picker.filter}
         aria-label={t.picker.filter}
         aria-controls={listId}
-        onInput={(e) => onSurahTab({ ...surahTab, filter: e.currentTarget.value })}
+        onInput={(e) => onFilter(e.currentTarget.value)}
+        onKeyDown={(e) => {
+          // The arrows move through the list from the filter too.
+          if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+            e.preventDefault();
+            move(e.key === "ArrowDown" ? 1 : -1);
+          }
+        }}
         class={FIELD}
       />
       <ul
@@ -124,10 +163,18 @@ function SurahTab({ surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
           if (e.key === "ArrowDown" || e.key === "ArrowUp") {
             e.preventDefault();
             move(e.key === "ArrowDown" ? 1 : -1);
+          } else if (e.key === "Enter") {
+            e.preventDefault();
+            go();
           }
         }}
-        class="max-h-[18rem] overflow-y-auto rounded-lg border border-line p-1"
+        class="h-[18rem] overflow-y-auto rounded-lg border border-line p-1"
       >
+        {shown.length === 0 && (
+          <li role="presentation" class="px-3 py-2 text-muted" aria-live="polite">
+            {t.picker.noMatch}
+          </li>
+        )}
         {shown.map((s) => {
           const on = s.n === selected;
           return (
@@ -136,7 +183,7 @@ function SurahTab({ surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
               id={`${listId}-${s.n}`}
               role="option"
               aria-selected={on}
-              onClick={() => onSurahTab({ ...surahTab, selected: s.n })}
+              onClick={() => change({ ...surahTab, selected: s.n })}
               onDblClick={() => onGo({ surah: s.n, ayah: 1 })}
               class={`flex cursor-pointer items-center justify-between gap-3 rounded-md px-3 py-2 ${
                 on ? "bg-action-soft text-action" : "hover:bg-sunken"
@@ -162,7 +209,9 @@ function SurahTab({ surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
             step={1}
             value={ayah}
             placeholder={`1–${count}`}
-            onInput={(e) => onSurahTab({ ...surahTab, ayah: e.currentTarget.validity?.badInput ? "x" : e.currentTarget.value })}
+            aria-invalid={refused ? "true" : undefined}
+            aria-describedby={refused ? hintId : undefined}
+            onInput={(e) => change({ ...surahTab, ayah: e.currentTarget.validity?.badInput ? "x" : e.currentTarget.value })}
             class={`${FIELD} font-normal`}
           />
         </label>
@@ -170,6 +219,9 @@ function SurahTab({ surahs, surahTab, onSurahTab, onGo }: GoToSheetProps) {
           {t.common.open}
         </Button>
       </div>
+      <p id={hintId} role="alert" class="min-h-5 text-sm text-danger">
+        {refused ? t.picker.ayahRange(num(1), num(count)) : ""}
+      </p>
     </form>
   );
 }

@@ -21,6 +21,8 @@ import { Toolbar, type Tool } from "../../ui/Toolbar";
 import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
 import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
+import { isControl, readingKey, scrollAmount } from "./keys";
+import { onReaderCopy } from "./copy";
 import { firstWindow, grownWindow, holdsAyah, isComplete, type CardWindow } from "./cardWindow";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
 import { TajweedLegend } from "./TajweedLegend";
@@ -58,7 +60,8 @@ export function ReadView() {
   const mushafView = prefs.view === "mushaf" && status.mushaf === true;
   const mushaf = useMushafPlace(place, setPlace, mushafView);
   const [controlsHost, setControlsHost] = useState<HTMLDivElement | null>(null);
-  const headerSurah = mushafView ? pageStart(mushaf.page).surah : place.surah;
+  // In the mushaf view, the surah the first shown page begins in, as the page chip names it.
+  const headerSurah = mushafView ? pageStart(mushaf.visible?.[0] ?? mushaf.page).surah : place.surah;
   const surah = surahs.find((s) => s.n === headerSurah) ?? surahs[0];
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
@@ -67,6 +70,10 @@ export function ReadView() {
   // place moving (another language, tajweed, font, size, bold, translation) or cards
   // are added above, the ayah that stood at the top of the view is put back where it was.
   const anchor = useRef<{ surah: number; ayah: number; offset: number } | null>(null);
+  /** The surah of the list on screen, and the place as it is now (for answers that arrive later). */
+  const listedSurah = useRef(0);
+  const placeNow = useRef(place);
+  placeNow.current = place;
   const keepAnchor = () => {
     const list = listRef.current;
     if (!list || mushafView) return;
@@ -76,6 +83,19 @@ export function ReadView() {
       anchor.current = { surah: place.surah, ayah: Number(card.id.slice(5)), offset };
     }
   };
+  // Puts the anchored card back at its offset; read through a ref by the size
+  // observer below, which outlives the render that made it.
+  const restoreAnchor = () => {
+    const list = listRef.current;
+    const a = anchor.current;
+    if (!list || !a || mushafView || a.surah !== place.surah || listedSurah.current !== place.surah) return;
+    const card = document.getElementById(`ayat-${a.ayah}`);
+    if (!card || !list.contains(card)) return;
+    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
+    if (Math.abs(drift) >= 1) list.scrollTop += drift;
+  };
+  const restoreRef = useRef(restoreAnchor);
+  restoreRef.current = restoreAnchor;
 
   // Loading the whole surah; a late answer for an earlier request is dropped. The
   // first drawing uses the ayat start-up asked for, if they are already here. The
@@ -98,8 +118,10 @@ export function ReadView() {
         if (id !== request.current) return;
         const list = rows ?? [];
         const a = anchor.current;
-        const redrawn = ayat[0]?.surah === place.surah && a?.surah === place.surah;
-        const at = redrawn && a ? a.ayah : place.ayah;
+        // The place may have moved while the surah was loading: the latest one counts.
+        const now = placeNow.current;
+        const redrawn = listedSurah.current === now.surah && a?.surah === now.surah && scrolled.current === ayahKey(now.surah, now.ayah);
+        const at = redrawn && a ? a.ayah : now.ayah;
         // The same list as shown (start-up's early answer) keeps its cards.
         if (list !== ayat) setDrawn(firstWindow(list.length, at));
         setAyat(list);
@@ -121,17 +143,24 @@ export function ReadView() {
     }
     scrolled.current = key;
     document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
+    // The place is the ayah at the top from now on, before its scroll event arrives.
+    keepAnchor();
   }, [ayat, drawn, place.surah, place.ayah, mushafView]);
 
-  useLayoutEffect(() => {
+  listedSurah.current = ayat[0]?.surah ?? 0;
+  useLayoutEffect(() => restoreAnchor(), [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+
+  // A change of the reader's width (the window resized, the two panes moved, the
+  // rail or the bar taking over) or of its cards' height reflows every card: the
+  // ayah at the top is put back at the top.
+  useEffect(() => {
     const list = listRef.current;
-    const a = anchor.current;
-    if (!list || !a || mushafView || a.surah !== place.surah || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    const card = document.getElementById(`ayat-${a.ayah}`);
-    if (!card || !list.contains(card)) return;
-    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
-    if (Math.abs(drift) >= 1) list.scrollTop += drift;
-  }, [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+    if (!list || mushafView || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => restoreRef.current());
+    observer.observe(list);
+    if (list.firstElementChild) observer.observe(list.firstElementChild);
+    return () => observer.disconnect();
+  }, [mushafView]);
 
   // One more step of cards after each painted frame, until the surah is complete.
   const complete = isComplete(drawn, ayat.length);
@@ -196,6 +225,29 @@ export function ReadView() {
     [setPlace, reciter, recitation],
   );
 
+  // Next and previous ayah from the ayah at the top of the list (where the
+  // reader is reading, whether or not it was scrolled by hand), and surah.
+  const move = (what: "ayah" | "surah", forward: boolean) => {
+    const list = listRef.current;
+    const top = list ? firstCardInView(list) : null;
+    const at = top ? Number(top.id.slice(5)) : place.ayah;
+    if (what === "surah") {
+      const to = place.surah + (forward ? 1 : -1);
+      if (to >= 1 && to <= 114) goTo({ surah: to, ayah: 1 });
+      return;
+    }
+    const to = at + (forward ? 1 : -1);
+    if (to === place.ayah && to >= 1 && to <= count) {
+      // Already the place (scrolled away from by hand): back to it.
+      document.getElementById(`ayat-${to}`)?.scrollIntoView?.({ block: "start" });
+      keepAnchor();
+    } else if (to >= 1 && to <= count) goTo({ surah: place.surah, ayah: to });
+    else if (to > count && place.surah < 114) goTo({ surah: place.surah + 1, ayah: 1 });
+    else if (to < 1 && place.surah > 1) goTo({ surah: place.surah - 1, ayah: surahs.find((s) => s.n === place.surah - 1)?.ayat_count ?? 1 });
+  };
+  const latestMove = useRef(move);
+  latestMove.current = move;
+
   const openSheet = (next: ReaderSheet) => {
     if (next === "goto" && tab === "surah" && surahTab === null) setSurahTab({ selected: place.surah, filter: "", ayah: "" });
     setSheet(next);
@@ -221,15 +273,32 @@ export function ReadView() {
   useEffect(() => {
     if (mushafView) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.ctrlKey || e.metaKey || e.altKey || e.repeat || isTextTarget(e.target)) return;
-      if (sheetRef.current !== "none" || anySheetOpen()) return;
-      if (e.key === "Escape" && fullscreenRef.current) {
+      const action = readingKey({
+        key: e.key,
+        shiftKey: e.shiftKey,
+        repeat: e.repeat,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        altKey: e.altKey,
+        inText: isTextTarget(e.target),
+        onControl: isControl(e.target),
+        sheetOpen: sheetRef.current !== "none" || anySheetOpen(),
+      });
+      if (action === null) return;
+      if (action.kind === "escape") {
+        if (!fullscreenRef.current) return;
         e.preventDefault();
         onFullscreen(false);
-      } else if (e.key === "f" || e.key === "F") {
-        e.preventDefault();
-        toggleFullscreen();
+        return;
       }
+      e.preventDefault();
+      if (action.kind === "fullscreen") toggleFullscreen();
+      else if (action.kind === "scroll") {
+        const list = listRef.current;
+        if (!list) return;
+        if (action.by === "end") list.scrollTo({ top: action.forward ? list.scrollHeight : 0 });
+        else list.scrollBy({ top: (action.forward ? 1 : -1) * scrollAmount(action.by, list.clientHeight) });
+      } else latestMove.current(action.kind, action.forward);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -314,7 +383,7 @@ export function ReadView() {
   const listed = ayat.length > 0 && ayat[0].surah === place.surah ? ayat : [];
 
   return (
-    <section aria-labelledby="read-title" class="relative flex h-full min-w-0 flex-col" style={style}>
+    <section aria-labelledby="read-title" class="relative flex h-full min-w-0 flex-col" style={style} data-quran-font={prefs.font}>
       <h1 id="read-title" class="sr-only">
         {t.nav.read.label}
       </h1>
@@ -362,7 +431,7 @@ export function ReadView() {
         </header>
       )}
 
-      <div ref={listRef} onScroll={keepAnchor} class="min-h-0 flex-1 overflow-y-auto">
+      <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
             mushaf={mushaf}
@@ -457,10 +526,15 @@ export function ReadView() {
   );
 }
 
-/** The first card whose bottom is below the top of the scrolled list (the cards are in order). */
+/**
+ * The card at the top of the view: the first whose bottom lies below the room a
+ * card keeps above itself when it is scrolled to (the cards are in order). A card
+ * gone to by its place is the one found, not the end of the card above it.
+ */
 function firstCardInView(list: HTMLElement): HTMLElement | null {
   const cards = list.querySelectorAll<HTMLElement>('li[id^="ayat-"]');
-  const top = list.getBoundingClientRect().top;
+  const room = cards.length > 0 ? parseFloat(getComputedStyle(cards[0]).scrollMarginTop) || 0 : 0;
+  const top = list.getBoundingClientRect().top + room;
   let lo = 0;
   let hi = cards.length;
   while (lo < hi) {

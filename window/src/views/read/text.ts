@@ -21,13 +21,74 @@ export function stripTranslationNumber(text: string, ayah: number): string {
   return m[2] ? `${m[2]} ${rest}` : rest;
 }
 
-/** The surahs the go-to filter lists: all for an empty filter, else by number, name or meaning. */
+/**
+ * A transliterated name as people type it: lower case, without accents,
+ * apostrophes, hyphens or spaces, with long vowels written once ("aa", "ee",
+ * "oo" → "a", "i", "u") and without the "h" that some spellings put after a
+ * final vowel ("Baqarah" and "Baqara" meet).
+ */
+export function foldName(name: string): string {
+  return name
+    .normalize("NFKD")
+    .replace(/\p{M}/gu, "")
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N}]/gu, "")
+    .replace(/ee/g, "i")
+    .replace(/oo/g, "u")
+    .replace(/([aiu])\1+/g, "$1")
+    .replace(/([aiu])h$/, "$1");
+}
+
+/** The Arabic article at the start of a transliterated name ("Al-", "An-", "Ash-" …), with its separator. */
+const ARTICLE = /^\s*(?:a[lnrstdz]|ash|adh|ath|ad|az)[-\s'’]+/i;
+
+/** An Arabic name without vowel marks, tatweel, spaces or the article, with alef and yeh forms made one. */
+export function foldArabic(name: string): string {
+  return name
+    .replace(/[\u064b-\u065f\u0670\u06d6-\u06ed\u0640\s]/g, "")
+    .replace(/[\u0622\u0623\u0625\u0671]/g, "\u0627")
+    .replace(/\u0649/g, "\u064a")
+    .replace(/\u0629/g, "\u0647")
+    .replace(/^\u0627\u0644/, "");
+}
+
+export interface SurahMatch {
+  surahs: Surah[];
+  /** The ayah typed after the surah's number ("2:255"), else null. */
+  ayah: number | null;
+}
+
+/**
+ * The surahs the go-to filter lists: all for an empty filter; for a number, that
+ * surah; for "2:255" (or "2.255", "2 255"), surah 2 with ayah 255; otherwise every
+ * surah whose transliterated name, with or without its article, whose Arabic
+ * name or whose meaning holds what was typed, folded as `foldName` and
+ * `foldArabic` fold them.
+ */
+export function matchSurahs(surahs: readonly Surah[], filter: string): SurahMatch {
+  const f = filter.trim();
+  if (f === "") return { surahs: [...surahs], ayah: null };
+  const ref = /^(\d+)\s*[:.\s]\s*(\d+)$/.exec(f);
+  if (ref) return { surahs: surahs.filter((s) => s.n === Number(ref[1])), ayah: Number(ref[2]) };
+  if (/^\d+$/.test(f)) return { surahs: surahs.filter((s) => s.n === Number(f)), ayah: null };
+  const latin = foldName(f.replace(ARTICLE, ""));
+  const withArticle = foldName(f);
+  const arabic = /[\u0600-\u06ff]/.test(f) ? foldArabic(f) : "";
+  const lower = f.toLowerCase();
+  return {
+    surahs: surahs.filter((s) => {
+      if (arabic !== "") return foldArabic(s.name_ar).includes(arabic);
+      if (s.meaning.toLowerCase().includes(lower)) return true;
+      if (latin !== "" && foldName(s.name_translit.replace(ARTICLE, "")).includes(latin)) return true;
+      return withArticle !== "" && foldName(s.name_translit).includes(withArticle);
+    }),
+    ayah: null,
+  };
+}
+
+/** The surahs the go-to filter lists (see `matchSurahs`). */
 export function filterSurahs(surahs: readonly Surah[], filter: string): Surah[] {
-  const f = filter.trim().toLowerCase();
-  if (f === "") return [...surahs];
-  return surahs.filter(
-    (s) => String(s.n) === f || s.name_translit.toLowerCase().includes(f) || s.meaning.toLowerCase().includes(f),
-  );
+  return matchSurahs(surahs, filter).surahs;
 }
 
 /** A whole number written in plain digits, or null. */

@@ -118,8 +118,8 @@ export function ReaderSettings({ open, onClose, status, mushafView, desktop = tr
             <Switch
               label={t.settings.translation}
               hint={mushafView ? t.settings.mushafTranslation : sourceName}
-              checked={prefs.translation}
-              onChange={(on) => set("translation", on)}
+              checked={mushafView ? prefs.mushafTranslation : prefs.translation}
+              onChange={(on) => set(mushafView ? "mushafTranslation" : "translation", on)}
             />
           )}
           <Switch label={t.settings.tajweed} checked={prefs.tajweed} onChange={(on) => set("tajweed", on)} />

@@ -46,7 +46,7 @@ describe("AyahCard", () => {
     const ar = item.querySelector("p.ar")!;
     expect(ar.getAttribute("lang")).toBe("ar");
     expect(ar.textContent).toBe("أَلَآ إِنَّهُمْ\u00a0\u06dd\u0661\u0662");
-    expect(ar.querySelector("[aria-hidden='true']")?.textContent).toBe("\u06dd\u0661\u0662");
+    expect(ar.querySelector("[aria-hidden='true']")?.textContent).toBe("\u00a0\u06dd\u0661\u0662");
     expect(screen.getByText("Surely they are the mischief-makers")).toBeTruthy();
   });
 

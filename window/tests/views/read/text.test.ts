@@ -1,6 +1,9 @@
+import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { Surah } from "../../../src/frame/surahs";
-import { endMark, filterSurahs, parseAyahInput, parsePageInput, stripTranslationNumber } from "../../../src/views/read/text";
+import { endMark, filterSurahs, matchSurahs, parseAyahInput, parsePageInput, stripTranslationNumber } from "../../../src/views/read/text";
 
 describe("stripTranslationNumber", () => {
   it.each([
@@ -73,4 +76,56 @@ describe("filterSurahs", () => {
 
 it("writes the end mark with Arabic-Indic digits", () => {
   expect(endMark(255)).toBe("\u06dd\u0662\u0665\u0665");
+});
+
+describe("matchSurahs with the shipped names", () => {
+  const here = dirname(fileURLToPath(import.meta.url));
+  const dataDir = resolve(here, "../../..", process.env.LUMARA_DATA_DIR ?? "../../shared/data");
+  const rows = (
+    JSON.parse(readFileSync(resolve(dataDir, "tables/surahs.json"), "utf8")) as {
+      surahs: { n: number; ar: string; translit: string; translit_intl: string; en: string; ayat: number; start_page: number }[];
+    }
+  ).surahs;
+  // The English interface names surahs the international way, the Indonesian one its own way.
+  const names = (key: "translit" | "translit_intl"): Surah[] =>
+    rows.map((r) => ({ n: r.n, name_translit: r[key], meaning: r.en, name_ar: r.ar, revelation: "meccan", ayat_count: r.ayat, start_page: r.start_page }));
+  const lists = { intl: names("translit_intl"), id: names("translit") };
+
+  it.each([
+    ["fatiha", [1]],
+    ["Al-Fatihah", [1]],
+    ["alfaatiha", [1]],
+    ["baqarah", [2]],
+    ["al baqara", [2]],
+    ["yasin", [36]],
+    ["ya sin", [36]],
+    ["ikhlas", [112]],
+    ["imran", [3]],
+    ["maidah", [5]],
+    ["rahman", [55]],
+    ["nas", [114]],
+    ["kahf", [18]],
+    ["البقرة", [2]],
+    ["بقرة", [2]],
+    ["الإخلاص", [112]],
+    ["الاخلاص", [112]],
+    ["qqq", []],
+  ])("%j", (filter, want) => {
+    for (const list of Object.values(lists)) {
+      const got = matchSurahs(list, filter as string).surahs.map((x) => x.n);
+      for (const n of want as number[]) expect(got, `${filter} in ${list[0].name_translit}`).toContain(n);
+      if ((want as number[]).length === 0) expect(got).toEqual([]);
+    }
+  });
+
+  it.each([
+    ["2:255", 2, 255],
+    ["2.255", 2, 255],
+    [" 18 : 10 ", 18, 10],
+    ["36", 36, null],
+  ])("%j is a surah and an ayah", (filter, surah, ayah) => {
+    const got = matchSurahs(lists.intl, filter as string);
+    expect(got.surahs.map((x) => x.n)).toEqual([surah]);
+    expect(got.ayah).toBe(ayah);
+  });
 });

@@ -1,4 +1,4 @@
-// The sheet a long press on a word opens: the ayah's translation and footnotes,
+// The sheet a long press on a word opens: the ayah's Arabic, translation and footnotes,
 // stepping through the ayat of its page, and play, bookmark and star.
 import { Bookmark, BookmarkCheck, ChevronLeft, ChevronRight, Play, Star } from "lucide-preact";
 import { useEffect, useState } from "preact/hooks";
@@ -10,6 +10,7 @@ import { ayahOfGlobal, globalAyah, pageSegments, type Ref } from "../../../quran
 import { Button } from "../../../ui/Button";
 import { IconButton } from "../../../ui/IconButton";
 import { Sheet } from "../../../ui/Sheet";
+import { stripBasmalah } from "../../../tajweed/segment";
 import { stripTranslationNumber } from "../text";
 
 /** The global numbers of a page's ayat, in order. */
@@ -83,6 +84,11 @@ export function AyahSheet({ ayah, page, surahs, bookmarked, onMove, onClose, onP
             <p class="text-sm text-muted">{t.common.loading}</p>
           ) : (
             <>
+              {loaded?.arabic ? (
+                <p lang="ar" dir="rtl" class="ar mb-3" data-ayah-arabic>
+                  {stripBasmalah(ref.surah, ref.ayah, loaded.arabic)}
+                </p>
+              ) : null}
               <p class="text-[0.95rem] leading-relaxed">{loaded?.translation ? stripTranslationNumber(loaded.translation, ref.ayah) : ""}</p>
               {loaded?.footnotes ? (
                 <details class="mt-3 text-sm">

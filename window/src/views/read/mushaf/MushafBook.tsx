@@ -6,10 +6,24 @@ import { createPortal } from "preact/compat";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Surah } from "../../../frame/surahs";
 import { useLanguage } from "../../../i18n/context";
-import { juzOfPage, pageStart } from "../../../quran/positions";
+import { ayahOfGlobal, juzOfPage, pageStart } from "../../../quran/positions";
 import { anySheetOpen } from "../../../ui/Sheet";
 import { loadFrameFonts } from "./fonts";
-import { bookKey, isTextTarget, lastShown, layoutFor, nextPage, PANEL_EXTRA, pagesLabel, pagesShown, prevPage } from "./layout";
+import {
+  bookKey,
+  edgeTurn,
+  isTextTarget,
+  lastShown,
+  layoutFor,
+  nextPage,
+  PANEL_EXTRA,
+  pagesLabel,
+  pagesShown,
+  prevPage,
+  WHEEL_TURN_MS,
+  wheelTurn,
+} from "./layout";
+import { pageAyat } from "./AyahSheet";
 import { longPress } from "./longPress";
 import { MushafPage } from "./MushafPage";
 import { PageTranslation } from "./PageTranslation";
@@ -27,7 +41,7 @@ export interface MushafBookProps {
   surahs: readonly Surah[];
   fullscreen: boolean;
   onFullscreen: (on: boolean) => void;
-  /** Where the controls go (the reader's bar under the content), or null for under the book. */
+  /** Where the controls go (the reader's bar under the content), or null for a strip of their own under the book. */
   controlsHost: HTMLElement | null;
   onToggle: (which: Toggle) => void;
   onPlayFrom: (page: number) => void;
@@ -48,6 +62,8 @@ export function MushafBook(props: MushafBookProps) {
   const { t, num } = useLanguage();
   const stage = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ width: 0, height: 0 });
+  /** The ayah whose keyboard button has the focus. */
+  const [focused, setFocused] = useState<number | null>(null);
 
   useEffect(() => loadFrameFonts(), []);
 
@@ -74,8 +90,8 @@ export function MushafBook(props: MushafBookProps) {
   const label = pagesLabel(shown, num);
 
   // The latest values for the listeners, which stay attached.
-  const live = useRef({ props, shown, next, prev });
-  live.current = { props, shown, next, prev };
+  const live = useRef({ props, shown, next, prev, layout });
+  live.current = { props, shown, next, prev, layout };
 
   useEffect(() => props.onVisible(shown.first, last), [shown.first, last]);
 
@@ -107,10 +123,56 @@ export function MushafBook(props: MushafBookProps) {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
+  // A press that opened an ayah is not also a click on the page's edge.
+  const pressedAt = useRef(0);
   useEffect(() => {
     const el = stage.current;
     if (!el) return;
-    return longPress(el, (ayah) => live.current.props.onAyahPress(ayah));
+    return longPress(el, (ayah) => {
+      pressedAt.current = Date.now();
+      live.current.props.onAyahPress(ayah);
+    });
+  }, []);
+
+  // The mouse turns pages too, in every layout and in full screen: a wheel notch
+  // (one turn at most per WHEEL_TURN_MS, so that a flick turns one page), and a
+  // click on the outer fifth of the book at either side. Where the translation
+  // stands under the page the wheel scrolls instead.
+  useEffect(() => {
+    const el = stage.current;
+    if (!el) return;
+    let lastTurn = 0;
+    const turn = (which: "next" | "prev" | null) => {
+      const { props: p, next: n, prev: b } = live.current;
+      if (which === "next" && n !== null) p.onPage(n);
+      else if (which === "prev" && b !== null) p.onPage(b);
+    };
+    const wheel = (e: WheelEvent) => {
+      if (live.current.layout.below || e.ctrlKey || anySheetOpen()) return;
+      if ((e.target as Element | null)?.closest?.("aside")) return;
+      const which = wheelTurn(e.deltaX, e.deltaY);
+      if (which === null) return;
+      e.preventDefault();
+      const now = Date.now();
+      if (now - lastTurn < WHEEL_TURN_MS) return;
+      lastTurn = now;
+      turn(which);
+    };
+    const click = (e: MouseEvent) => {
+      if (e.button !== 0 || Date.now() - pressedAt.current < 1000) return;
+      const target = e.target as Element | null;
+      if (target?.closest?.("aside, button, a")) return;
+      const book = el.querySelector(".qb-cover, .qb-leaf");
+      if (!book) return;
+      const r = book.getBoundingClientRect();
+      turn(edgeTurn(e.clientX, r.left, r.right));
+    };
+    el.addEventListener("wheel", wheel, { passive: false });
+    el.addEventListener("click", click);
+    return () => {
+      el.removeEventListener("wheel", wheel);
+      el.removeEventListener("click", click);
+    };
   }, []);
 
   const firstRef = pageStart(shown.first);
@@ -143,32 +205,68 @@ export function MushafBook(props: MushafBookProps) {
     </div>
   ) : null;
 
+  // The keyboard's way to the ayat: one button per ayah of each page, in page
+  // order, out of sight; the focused one marks its ayah on the page as the
+  // recited one is marked, and Enter opens its sheet.
+  const ayahButtons = (p: number) => (
+    <ul class="sr-only" aria-label={t.mushaf.page(p)}>
+      {pageAyat(p).map((g) => {
+        const r = ayahOfGlobal(g);
+        const name = surahs.find((s) => s.n === r.surah)?.name_translit ?? num(r.surah);
+        return (
+          <li key={g}>
+            <button
+              type="button"
+              data-ayah-button={`${r.surah}:${r.ayah}`}
+              onFocus={() => setFocused(g)}
+              onBlur={() => setFocused((f) => (f === g ? null : f))}
+              onClick={() => props.onAyahPress(g)}
+            >
+              {`${name} ${r.surah}:${r.ayah}`}
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+
   const leaf = (p: number, side: "right" | "left" | "single") => (
     <div class="qb-leaf" data-side={side} key={p}>
-      <MushafPage page={p} width={layout.pageWidth} tajweed={tajweed} bold={bold} activeAyah={activeAyah} />
+      <MushafPage page={p} width={layout.pageWidth} tajweed={tajweed} bold={bold} activeAyah={focused ?? activeAyah} />
       <div class="qb-folio">{num(p)}</div>
+      {ayahButtons(p)}
     </div>
+  );
+
+  const panel = (width: string) => (
+    <aside class="min-h-0 overflow-y-auto rounded bg-surface p-4 text-ink" style={{ width }} aria-label={t.mushaf.pageTranslation(shown.first)}>
+      <h2 class="mb-3 text-sm font-semibold">{t.mushaf.pageTranslation(shown.first)}</h2>
+      <PageTranslation page={shown.first} surahs={surahs} />
+    </aside>
   );
 
   return (
     <div class="qb-root flex h-full min-h-0 flex-col">
       <div
         ref={stage}
-        class={`flex min-h-0 flex-1 flex-col items-center justify-center gap-4 overflow-hidden ${layout.beside ? "qb-black" : "qb-desk"}`}
+        class={`flex min-h-0 flex-1 flex-col items-center gap-4 ${
+          layout.below ? "justify-start overflow-y-auto" : "justify-center overflow-hidden"
+        } ${layout.beside || layout.below ? "qb-black" : "qb-desk"}`}
         style={{ padding: fullscreen ? "10px" : "1rem" }}
-        data-layout={layout.beside ? "beside" : layout.spread ? "spread" : "single"}
+        data-layout={layout.beside ? "beside" : layout.below ? "below" : layout.spread ? "spread" : "single"}
       >
         {layout.beside ? (
           <div class="flex min-h-0 flex-row-reverse items-stretch gap-4">
             <div class="shrink-0">{leaf(shown.first, "single")}</div>
-            <aside
-              class="min-h-0 overflow-y-auto rounded bg-surface p-4 text-ink"
-              style={{ width: `${layout.pageWidth + PANEL_EXTRA}px` }}
-              aria-label={t.mushaf.pageTranslation(shown.first)}
-            >
-              <h2 class="mb-3 text-sm font-semibold">{t.mushaf.pageTranslation(shown.first)}</h2>
-              <PageTranslation page={shown.first} surahs={surahs} />
-            </aside>
+            {panel(`${layout.pageWidth + PANEL_EXTRA}px`)}
+          </div>
+        ) : layout.below ? (
+          <div class="flex shrink-0 flex-col items-center gap-4">
+            {leaf(shown.first, "single")}
+            {/* As wide as the leaf: the page and its 1.25rem of paper on each side. */}
+            <div class="shrink-0" style={{ width: `calc(${layout.pageWidth}px + 2.5rem)` }}>
+              {panel("100%")}
+            </div>
           </div>
         ) : (
           <div class="qb-cover">
@@ -176,8 +274,8 @@ export function MushafBook(props: MushafBookProps) {
             {shown.second !== null && leaf(shown.second, "left")}
           </div>
         )}
-        {controls && !controlsHost && controls}
       </div>
+      {controls && !controlsHost && <div class="flex shrink-0 justify-center bg-black px-3 py-2">{controls}</div>}
       {controls && controlsHost && createPortal(controls, controlsHost)}
     </div>
   );

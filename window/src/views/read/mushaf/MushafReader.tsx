@@ -50,7 +50,7 @@ export interface MushafReaderProps {
 
 export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: MushafReaderProps) {
   const { prefs, set } = usePrefs();
-  const { status, surahs, fullscreen, onFullscreen, layout, bookmarked, refreshBookmarks } = useFrame();
+  const { status, surahs, fullscreen, onFullscreen, bookmarked, refreshBookmarks } = useFrame();
   const recitation = useRecitation();
   const [sheetAyah, setSheetAyah] = useState<number | null>(null);
 
@@ -59,11 +59,11 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
 
   const onToggle = useCallback(
     (which: Toggle) => {
-      if (which === "t") set("translation", !prefs.translation);
+      if (which === "t") set("mushafTranslation", !prefs.mushafTranslation);
       else if (which === "j") set("tajweed", !prefs.tajweed);
       else set("bold", !prefs.bold);
     },
-    [set, prefs.translation, prefs.tajweed, prefs.bold],
+    [set, prefs.mushafTranslation, prefs.tajweed, prefs.bold],
   );
 
   // The sheet steps through the page it was opened on: the shown page that
@@ -79,7 +79,7 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
       <MushafBook
         page={mushaf.page}
         onPage={mushaf.turn}
-        translation={prefs.translation && status.translation}
+        translation={prefs.mushafTranslation && status.translation}
         tajweed={prefs.tajweed}
         bold={prefs.bold}
         surahs={surahs}
@@ -89,7 +89,7 @@ export function MushafReader({ mushaf, controlsHost, onPlayFrom, onPlayAyah }: M
         onToggle={onToggle}
         onPlayFrom={onPlayFrom}
         playLoading={recitation.loading}
-        showControls={layout.mode !== "bar" && !fullscreen}
+        showControls={!fullscreen}
         activeAyah={activeAyah}
         onAyahPress={setSheetAyah}
         onVisible={mushaf.onVisible}

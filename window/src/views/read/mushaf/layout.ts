@@ -18,6 +18,8 @@ export const SPREAD_GUTTER = 100;
 export const SINGLE_MARGIN = 40;
 /** A spread needs pages at least this fraction of the height-bound width. */
 export const SPREAD_FILL = 0.85;
+/** The smallest page that the translation may stand beside; a narrower room puts it under the page. */
+export const BESIDE_MIN = 260;
 /** The translation panel is this much wider than the page. */
 export const PANEL_EXTRA = 42;
 export const MIN_PAGE_WIDTH = 200;
@@ -26,6 +28,8 @@ export const MAX_PAGE_WIDTH = 1200;
 export interface BookLayout {
   /** The translation stands beside the page. */
   beside: boolean;
+  /** The translation stands under the page (too little room beside it); the view scrolls. */
+  below: boolean;
   /** Two facing pages. */
   spread: boolean;
   /** Width of one page, in pixels. */
@@ -33,8 +37,10 @@ export interface BookLayout {
 }
 
 /**
- * How the book fits a container of `width` × `height` pixels. On the desktop
- * the translation, when on, always stands beside a single page.
+ * How the book fits a container of `width` × `height` pixels. The translation,
+ * when on, stands beside a single page where that page can be at least
+ * BESIDE_MIN wide, and under it otherwise: two columns squeezed into a narrow
+ * window would clip both.
  */
 export function layoutFor(width: number, height: number, translation: boolean, fullscreen: boolean): BookLayout {
   const wide = width >= WIDE;
@@ -43,11 +49,12 @@ export function layoutFor(width: number, height: number, translation: boolean, f
   const heightBound = (height - room) / PAGE_ASPECT;
   const besideWidth = Math.min((width - BESIDE_GUTTER) / 2, heightBound);
   const spreadWidth = Math.min((width - SPREAD_GUTTER) / 2, heightBound);
-  const beside = translation;
+  const beside = translation && besideWidth >= BESIDE_MIN;
+  const below = translation && !beside;
   const spread = !translation && landscape && spreadWidth >= SPREAD_FILL * heightBound;
   const raw = spread ? spreadWidth : beside ? besideWidth : Math.min(width - SINGLE_MARGIN, heightBound);
   const pageWidth = Math.min(Math.max(Math.floor(raw), MIN_PAGE_WIDTH), MAX_PAGE_WIDTH);
-  return { beside, spread, pageWidth };
+  return { beside, below, spread, pageWidth };
 }
 
 export interface Shown {
@@ -70,6 +77,30 @@ export function pagesShown(page: number, spread: boolean): Shown {
 /** The last page shown. */
 export function lastShown(shown: Shown): number {
   return shown.second ?? shown.first;
+}
+
+/** Shortest time between two page turns by the wheel: one notch or flick turns one page. */
+export const WHEEL_TURN_MS = 350;
+/** The share of the book's width at each side where a click turns the page. */
+export const EDGE_SHARE = 0.2;
+
+/**
+ * The turn a click at `x` asks for on a book spanning `left` to `right`: the left
+ * edge is the next page (a right-to-left book), the right edge the previous one.
+ */
+export function edgeTurn(x: number, left: number, right: number): "next" | "prev" | null {
+  const edge = (right - left) * EDGE_SHARE;
+  if (right <= left) return null;
+  if (x < left + edge) return "next";
+  if (x > right - edge) return "prev";
+  return null;
+}
+
+/** The turn a wheel movement asks for: down or left is the next page. */
+export function wheelTurn(deltaX: number, deltaY: number): "next" | "prev" | null {
+  const d = Math.abs(deltaY) >= Math.abs(deltaX) ? deltaY : -deltaX;
+  if (Math.abs(d) < 1) return null;
+  return d > 0 ? "next" : "prev";
 }
 
 /** The page a forward turn goes to, or null at the end of the book. */

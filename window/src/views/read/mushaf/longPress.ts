@@ -1,6 +1,7 @@
 // Long press on a word of a page: holding the main button (or a finger) still
 // on a word for half a second opens that word's ayah. Moving away, lifting or
-// a cancelled pointer stops it. The context menu stays closed on words.
+// a cancelled pointer stops it. A right-click (the context menu) on a word
+// opens its ayah at once, in place of the web view's menu.
 
 export const HOLD_MS = 500;
 /** How far the pointer may drift (straight-line distance) before the press is dropped. */
@@ -46,7 +47,11 @@ export function longPress(root: HTMLElement, onPress: (ayah: number) => void, ho
     if (timer !== null && Math.hypot(e.clientX - x, e.clientY - y) > SLOP_PX) stop();
   };
   const menu = (e: Event) => {
-    if (ayahOfTarget(e.target) !== null) e.preventDefault();
+    const ayah = ayahOfTarget(e.target);
+    if (ayah === null) return;
+    e.preventDefault();
+    stop();
+    onPress(ayah);
   };
   const listening = new AbortController();
   const { signal } = listening;

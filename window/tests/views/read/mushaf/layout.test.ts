@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bookKey, layoutFor, nextPage, pagesLabel, pagesShown, prevPage, type KeyPress } from "../../../../src/views/read/mushaf/layout";
+import { bookKey, edgeTurn, layoutFor, wheelTurn, nextPage, pagesLabel, pagesShown, prevPage, type KeyPress } from "../../../../src/views/read/mushaf/layout";
 
 describe("layoutFor", () => {
   it.each([
@@ -13,12 +13,45 @@ describe("layoutFor", () => {
     { w: 100, h: 100, tr: false, fs: false, spread: false, beside: false, page: 200 }, // clamped up
     { w: 5000, h: 3000, tr: false, fs: false, spread: true, beside: false, page: 1200 }, // clamped down
   ])("$w × $h, translation $tr, full screen $fs", ({ w, h, tr, fs, spread, beside, page }) => {
-    expect(layoutFor(w, h, tr, fs)).toEqual({ spread, beside, pageWidth: page });
+    expect(layoutFor(w, h, tr, fs)).toEqual({ spread, beside, below: false, pageWidth: page });
   });
 
   it("puts a narrow translation beside the page, taking the smaller of both bounds", () => {
     // (800 − 106) ÷ 2 = 347 is below the height bound of 492.
-    expect(layoutFor(800, 900, true, false)).toEqual({ spread: false, beside: true, pageWidth: 347 });
+    expect(layoutFor(800, 900, true, false)).toEqual({ spread: false, beside: true, below: false, pageWidth: 347 });
+  });
+
+  it.each([
+    // (390 − 106) ÷ 2 = 142: too narrow beside; the page takes the width less 40.
+    { w: 390, h: 700, page: 350 },
+    // (620 − 106) ÷ 2 = 257, just under 260: under the page.
+    { w: 620, h: 900, page: 492 },
+  ])("puts the translation under the page when it cannot stand beside it ($w × $h)", ({ w, h, page }) => {
+    expect(layoutFor(w, h, true, false)).toEqual({ spread: false, beside: false, below: true, pageWidth: page });
+  });
+
+  it("keeps the translation beside from a page of 260", () => {
+    expect(layoutFor(626, 900, true, false)).toMatchObject({ beside: true, below: false, pageWidth: 260 });
+  });
+});
+
+describe("turning by wheel and edge clicks", () => {
+  it.each([
+    { x: 105, turn: "next" }, // the left fifth of a book from 100 to 600
+    { x: 350, turn: null },
+    { x: 590, turn: "prev" },
+  ] as const)("a click at $x", ({ x, turn }) => {
+    expect(edgeTurn(x, 100, 600)).toBe(turn);
+  });
+
+  it.each([
+    { dx: 0, dy: 120, turn: "next" },
+    { dx: 0, dy: -3, turn: "prev" },
+    { dx: -40, dy: 2, turn: "next" },
+    { dx: 40, dy: 0, turn: "prev" },
+    { dx: 0, dy: 0, turn: null },
+  ] as const)("a wheel of $dx, $dy", ({ dx, dy, turn }) => {
+    expect(wheelTurn(dx, dy)).toBe(turn);
   });
 });
 

@@ -64,12 +64,13 @@ describe("longPress", () => {
     expect(pressed).toEqual([]);
   });
 
-  it("keeps the context menu closed on words only", () => {
+  it("opens the word's ayah on a right-click, in place of the context menu, on words only", () => {
     const onWord = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
     word.dispatchEvent(onWord);
     const elsewhere = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
     document.getElementById("plain")!.dispatchEvent(elsewhere);
     expect([onWord.defaultPrevented, elsewhere.defaultPrevented]).toEqual([true, false]);
+    expect(pressed).toEqual([ayahOfTarget(word)]);
   });
 
   it("stops listening once detached", () => {
