@@ -30,6 +30,7 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
   CliArgs out;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--setup") out.setup = true;
+    if (args[i] == "--check") out.check = true;
   }
   out.search = value_after(args, "--search");
   out.audio = value_after(args, "--audio");

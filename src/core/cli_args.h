@@ -11,6 +11,7 @@ namespace lumara {
 
 struct CliArgs {
   bool setup = false;
+  bool check = false;                   // --check: setup with the thorough check
   std::optional<std::string> search;    // --search Q
   std::optional<std::string> audio;     // --audio ID
   std::optional<std::string> autoplay;  // --autoplay S:A (diagnostic)

@@ -7,9 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "core/content.h"
 #include "core/locale.h"
-#include "mushaf/mushaf_import.h"
 #include "core/sources.h"
+#include "mushaf/mushaf_import.h"
 #include "setup/tajweed_import.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
@@ -19,17 +20,19 @@ namespace {
 
 constexpr const char* kUnreadableArchive = "the mushaf archive could not be read";
 
-// The stored digest of `id` equals `sha256`.
-Result<bool> digest_current(DbState& db, std::string_view id, std::string_view sha256) {
+// The stored digest of `id` equals `sha256` and the part's rows are as its import left them.
+Result<bool> step_current(DbState& db, std::string_view id, ContentPart part,
+                          std::string_view sha256) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
   auto stored = stored_digest(**conn, id);
   if (!stored) return fail(stored.error());
-  return stored->has_value() && **stored == sha256;
+  if (!stored->has_value() || **stored != sha256) return false;
+  return content_intact(**conn, part, {}, sha256);
 }
 
 Result<void> text_step(DbState& db, const Events& events, const BundleFile& file) {
-  auto current = digest_current(db, kTextSource, file.sha256);
+  auto current = step_current(db, kTextSource, ContentPart::Text, file.sha256);
   if (!current) return fail(current.error());
   if (*current) return {};
   emit_progress(events, kTextSource, "text");
@@ -37,7 +40,7 @@ Result<void> text_step(DbState& db, const Events& events, const BundleFile& file
 }
 
 Result<void> tajweed_step(DbState& db, const Events& events, const BundleFile& file) {
-  auto current = digest_current(db, kTajweedSource, file.sha256);
+  auto current = step_current(db, kTajweedSource, ContentPart::Tajweed, file.sha256);
   if (!current) return fail(current.error());
   if (*current) return {};
   emit_progress(events, kTajweedSource, "tajweed");
@@ -72,21 +75,29 @@ Result<MushafArchive> unpack_on_worker(const std::vector<std::uint8_t>& archive)
 }
 
 Result<void> mushaf_step(DbState& db, const AppPaths& paths, const Events& events,
-                         const BundleFile& file) {
-  std::error_code ec;
-  const bool font_present = std::filesystem::exists(paths.fonts_dir / "p604.woff2", ec);
-  bool digest_ok = false;
-  bool layout_ok = false;
+                         const BundleFile& file, SetupCheck check) {
+  bool current = false;
   {
     auto conn = db.lock();
     if (!conn) return fail(conn.error());
     auto stored = stored_digest(**conn, kMushafSource);
     if (!stored) return fail(stored.error());
-    digest_ok = stored->has_value() && **stored == file.sha256;
+    const bool digest_ok = stored->has_value() && **stored == file.sha256;
     auto layout = mushaf_layout_current(**conn);
-    layout_ok = layout && *layout;  // an error counts as "not current": the step runs again
+    const bool layout_ok = layout && *layout;  // an error counts as "not current"
+    auto pages = content_intact(**conn, ContentPart::Mushaf, {}, file.sha256);
+    if (!pages) return fail(pages.error());
+    bool fonts_ok = false;
+    if (digest_ok && layout_ok && *pages) {
+      auto fonts =
+          fonts_intact(**conn, paths.fonts_dir,
+                       check == SetupCheck::Thorough ? FontCheck::Thorough : FontCheck::Quick);
+      if (!fonts) return fail(fonts.error());
+      fonts_ok = *fonts;
+    }
+    current = digest_ok && layout_ok && *pages && fonts_ok;
   }
-  if (digest_ok && layout_ok && font_present) return {};
+  if (current) return {};
 
   emit_progress(events, kMushafSource, "mushaf");
   auto unpacked = unpack_on_worker(file.bytes);
@@ -98,12 +109,23 @@ void release(std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint8_t>().swap(bytes);
 }
 
-}  // namespace
+// SQLite's own check of the whole file, asked for by a thorough run.
+Result<void> check_database(DbState& db, const AppPaths& paths) {
+  auto conn = db.lock();
+  if (!conn) return fail(conn.error());
+  if (auto fault = database_fault(**conn, DbCheck::Thorough)) {
+    return fail(damaged_database_error(paths.db_path, *fault));
+  }
+  return {};
+}
 
-Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events) {
+Result<void> run_steps(DbState& db, const AppPaths& paths, const Events& events, SetupCheck check) {
   // Every file with an expected digest is checked before the first write, so that a
   // damaged bundle never leaves a half-updated database behind. The bytes are kept for
   // the steps; each is released once its step is over.
+  if (check == SetupCheck::Thorough) {
+    if (auto checked = check_database(db, paths); !checked) return checked;
+  }
   auto text = read_bundle_file(paths, bundle_source(kTextSource));
   if (!text) return fail(text.error());
   auto tajweed = read_bundle_file(paths, bundle_source(kTajweedSource));
@@ -116,19 +138,36 @@ Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events)
   if (auto done = tajweed_step(db, events, *tajweed); !done) return done;
   release(tajweed->bytes);
   if (auto done = translation_step(db, paths, events); !done) return done;
-  if (auto done = mushaf_step(db, paths, events, *mushaf); !done) return done;
+  if (auto done = mushaf_step(db, paths, events, *mushaf, check); !done) return done;
   emit_progress(events, "all", "done");
   return {};
 }
 
-Result<void> run_setup(DbState& db, const Events& events) {
+}  // namespace
+
+Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events, SetupCheck check) {
+  auto outcome = run_steps(db, paths, events, check);
+  // A statement that failed may have met a damaged file: then SQLite's quick check says
+  // so, and the user is told plainly rather than shown the statement's bare message.
+  if (!outcome && outcome.error().kind() == CoreError::Kind::Db) {
+    auto conn = db.lock();
+    if (conn) {
+      if (auto fault = database_fault(**conn, DbCheck::Quick)) {
+        return fail(damaged_database_error(paths.db_path, *fault));
+      }
+    }
+  }
+  return outcome;
+}
+
+Result<void> run_setup(DbState& db, const Events& events, SetupCheck check) {
   auto paths = resolve_app_paths();
   if (!paths) return fail(paths.error());
   // Nothing may escape into the worker pool (it would end the process with the lock
   // held). An exception thrown while the Db lock was held has poisoned that lock, so
   // later database commands refuse to touch a connection left mid-transaction.
   try {
-    return run_setup(db, *paths, events);
+    return run_setup(db, *paths, events, check);
   } catch (const std::exception& e) {
     return fail(CoreError::invalid(std::string("setup stopped: ") + e.what()));
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/content.h"
 #include "core/sources.h"
 #include "text/arabic.h"
 #include "text/page_map.h"
@@ -55,6 +56,7 @@ Result<void> write_rows(Connection& conn, const std::vector<SurahMeta>& surahs,
     if (auto done = insert_ayah->run(); !done) return done;
   }
 
+  if (auto counted = record_content(conn, ContentPart::Text, {}, sha256); !counted) return counted;
   return write_source(conn, bundle_source(kTextSource), sha256, kTextVersion);
 }
 

@@ -252,6 +252,45 @@ TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
   }
 }
 
+// The thorough check on a complete store finds nothing to do; a file whose pages were
+// overwritten is reported plainly, by every run, with what to do about it.
+TEST_F(SetupMode, CheckAsksForTheThoroughCheckAndADamagedFileIsReportedPlainly) {
+  ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
+  const ProcessRun checked = run_lumara(xdg, shipped_resources(), {"--check"});
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.out, std::vector<std::string>{line("all", "done")});
+
+  std::int64_t page_size = 0;
+  std::int64_t root = 0;
+  {
+    auto db = Connection::open(db_file(xdg));
+    ASSERT_TRUE(db);
+    auto size = db->prepare("PRAGMA page_size");
+    ASSERT_TRUE(size && *size->step());
+    page_size = *size->integer(0);
+    auto stmt = db->prepare("SELECT rootpage FROM sqlite_master WHERE name = 'surahs'");
+    ASSERT_TRUE(stmt && *stmt->step());
+    root = *stmt->integer(0);
+  }
+  {
+    const int fd = ::open(db_file(xdg).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string junk(static_cast<std::size_t>(page_size), '\x5a');
+    ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), (root - 1) * page_size),
+              static_cast<ssize_t>(junk.size()));
+    ::close(fd);
+  }
+  for (const char* mode : {"--setup", "--check"}) {
+    SCOPED_TRACE(mode);
+    const ProcessRun run = run_lumara(xdg, shipped_resources(), {mode});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("setup failed: database: the database " +
+                                    db_file(xdg).string() + " is damaged ("))
+        << run.err;
+    EXPECT_NE(run.err.find("move that file out of its folder"), std::string::npos) << run.err;
+  }
+}
+
 std::size_t font_files(const fs::path& folder) {
   std::size_t count = 0;
   std::error_code ec;
