@@ -52,6 +52,10 @@ int setup_mode(Core& core, SetupCheck check) {
   core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
     std::cout << payload.dump() << std::endl;
   });
+  core.events.listen(kSetupWaiting, [](const std::string&, const Json& payload) {
+    std::cerr << "waiting for another Lumara to finish setting up "
+              << payload.value("folder", std::string()) << std::endl;
+  });
   std::promise<Result<void>> finished;
   auto outcome = finished.get_future();
   core.states.guard->lock_then([&core, &finished, check](AsyncMutex::Held held) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/content.h"
+#include "core/data_lock.h"
 #include "core/locale.h"
 #include "core/sources.h"
 #include "mushaf/mushaf_import.h"
@@ -31,20 +32,27 @@ Result<bool> step_current(DbState& db, std::string_view id, ContentPart part,
   return content_intact(**conn, part, {}, sha256);
 }
 
-Result<void> text_step(DbState& db, const Events& events, const BundleFile& file) {
-  auto current = step_current(db, kTextSource, ContentPart::Text, file.sha256);
+// The file's bytes are read only when the step runs; reading checks the digest again.
+Result<void> text_step(DbState& db, const AppPaths& paths, const Events& events,
+                       std::string_view sha256) {
+  auto current = step_current(db, kTextSource, ContentPart::Text, sha256);
   if (!current) return fail(current.error());
   if (*current) return {};
   emit_progress(events, kTextSource, "text");
-  return import_text(db, file.bytes, file.sha256);
+  auto file = read_bundle_file(paths, bundle_source(kTextSource));
+  if (!file) return fail(file.error());
+  return import_text(db, file->bytes, file->sha256);
 }
 
-Result<void> tajweed_step(DbState& db, const Events& events, const BundleFile& file) {
-  auto current = step_current(db, kTajweedSource, ContentPart::Tajweed, file.sha256);
+Result<void> tajweed_step(DbState& db, const AppPaths& paths, const Events& events,
+                          std::string_view sha256) {
+  auto current = step_current(db, kTajweedSource, ContentPart::Tajweed, sha256);
   if (!current) return fail(current.error());
   if (*current) return {};
   emit_progress(events, kTajweedSource, "tajweed");
-  return import_tajweed(db, file.bytes, file.sha256);
+  auto file = read_bundle_file(paths, bundle_source(kTajweedSource));
+  if (!file) return fail(file.error());
+  return import_tajweed(db, file->bytes, file->sha256);
 }
 
 Result<void> translation_step(DbState& db, const AppPaths& paths, const Events& events) {
@@ -55,11 +63,20 @@ Result<void> translation_step(DbState& db, const AppPaths& paths, const Events& 
     auto stored = current_locale(**conn);
     if (!stored) return fail(stored.error());
     locale = std::move(*stored);
+    // Current without reading the archive: the snapshot's digest is kept with the
+    // archive's identity.
+    auto current = translation_current(**conn, paths, locale);
+    if (!current) return fail(current.error());
+    if (*current) return {};
   }
   return import_translation(db, paths, locale,
                             [&events](std::string_view source, std::string_view step) {
                               emit_progress(events, source, step);
                             });
+}
+
+void release(std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t>().swap(bytes);
 }
 
 // Unpacking inflates 606 fonts and parses the layout: seconds of work that must not
@@ -75,17 +92,17 @@ Result<MushafArchive> unpack_on_worker(const std::vector<std::uint8_t>& archive)
 }
 
 Result<void> mushaf_step(DbState& db, const AppPaths& paths, const Events& events,
-                         const BundleFile& file, SetupCheck check) {
+                         std::string_view sha256, SetupCheck check) {
   bool current = false;
   {
     auto conn = db.lock();
     if (!conn) return fail(conn.error());
     auto stored = stored_digest(**conn, kMushafSource);
     if (!stored) return fail(stored.error());
-    const bool digest_ok = stored->has_value() && **stored == file.sha256;
+    const bool digest_ok = stored->has_value() && **stored == sha256;
     auto layout = mushaf_layout_current(**conn);
     const bool layout_ok = layout && *layout;  // an error counts as "not current"
-    auto pages = content_intact(**conn, ContentPart::Mushaf, {}, file.sha256);
+    auto pages = content_intact(**conn, ContentPart::Mushaf, {}, sha256);
     if (!pages) return fail(pages.error());
     bool fonts_ok = false;
     if (digest_ok && layout_ok && *pages) {
@@ -100,13 +117,12 @@ Result<void> mushaf_step(DbState& db, const AppPaths& paths, const Events& event
   if (current) return {};
 
   emit_progress(events, kMushafSource, "mushaf");
-  auto unpacked = unpack_on_worker(file.bytes);
+  auto file = read_bundle_file(paths, bundle_source(kMushafSource));
+  if (!file) return fail(file.error());
+  auto unpacked = unpack_on_worker(file->bytes);
+  release(file->bytes);
   if (!unpacked) return fail(unpacked.error());
-  return store_mushaf(db, paths, *unpacked, file.sha256);
-}
-
-void release(std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t>().swap(bytes);
+  return store_mushaf(db, paths, *unpacked, file->sha256);
 }
 
 // SQLite's own check of the whole file, asked for by a thorough run.
@@ -120,23 +136,21 @@ Result<void> check_database(DbState& db, const AppPaths& paths) {
 }
 
 Result<void> run_steps(DbState& db, const AppPaths& paths, const Events& events, SetupCheck check) {
-  // Every file with an expected digest is checked before the first write, so that a
-  // damaged bundle never leaves a half-updated database behind. The bytes are kept for
-  // the steps; each is released once its step is over.
   if (check == SetupCheck::Thorough) {
     if (auto checked = check_database(db, paths); !checked) return checked;
   }
-  auto text = read_bundle_file(paths, bundle_source(kTextSource));
+  // Every file with an expected digest is checked before the first write, so that a
+  // damaged bundle never leaves a half-updated database behind. A file unchanged since
+  // its digest was kept is not read at all; the bytes are read only by a step that runs.
+  auto text = bundle_digest(db, paths, bundle_source(kTextSource));
   if (!text) return fail(text.error());
-  auto tajweed = read_bundle_file(paths, bundle_source(kTajweedSource));
+  auto tajweed = bundle_digest(db, paths, bundle_source(kTajweedSource));
   if (!tajweed) return fail(tajweed.error());
-  auto mushaf = read_bundle_file(paths, bundle_source(kMushafSource));
+  auto mushaf = bundle_digest(db, paths, bundle_source(kMushafSource));
   if (!mushaf) return fail(mushaf.error());
 
-  if (auto done = text_step(db, events, *text); !done) return done;
-  release(text->bytes);
-  if (auto done = tajweed_step(db, events, *tajweed); !done) return done;
-  release(tajweed->bytes);
+  if (auto done = text_step(db, paths, events, *text); !done) return done;
+  if (auto done = tajweed_step(db, paths, events, *tajweed); !done) return done;
   if (auto done = translation_step(db, paths, events); !done) return done;
   if (auto done = mushaf_step(db, paths, events, *mushaf, check); !done) return done;
   emit_progress(events, "all", "done");
@@ -146,6 +160,14 @@ Result<void> run_steps(DbState& db, const AppPaths& paths, const Events& events,
 }  // namespace
 
 Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events, SetupCheck check) {
+  // One process at a time changes the data of a folder; another one waits its turn.
+  const auto folder = paths.db_path.parent_path();
+  auto held = DataFolderLock::acquire(folder, [&events, &folder] {
+    nlohmann::ordered_json payload;
+    payload["folder"] = folder.string();
+    events.emit(kSetupWaiting, payload);
+  });
+  if (!held) return fail(held.error());
   auto outcome = run_steps(db, paths, events, check);
   // A statement that failed may have met a damaged file: then SQLite's quick check says
   // so, and the user is told plainly rather than shown the statement's bare message.

@@ -26,7 +26,9 @@ enum class SetupCheck : std::uint8_t { Quick, Thorough };
 // is no longer as its import left it. The first error ends the run and is returned; the
 // steps committed before it stay. The three files with an expected digest are read and
 // checked before any step runs, so a missing or altered file changes nothing. A database
-// that fails SQLite's own check ends the run with damaged_database_error.
+// that fails SQLite's own check ends the run with damaged_database_error. The run holds
+// the data folder's lock (DataFolderLock); while another process holds it, the run sends
+// "setup://waiting" once and waits.
 Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events,
                        SetupCheck check = SetupCheck::Quick);
 // The same with AppPaths resolved at this moment; an exception (out of memory, say)

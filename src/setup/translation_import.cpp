@@ -423,18 +423,14 @@ namespace {
 // The digest of a translation's snapshot, or nothing when it cannot be read. Reading
 // means inflating and checking a whole snapshot (over 100 ms), and status asks at every
 // start and often after (while audio downloads, after every file), so the answer is kept
-// in `meta` for as long as the archive keeps its size and modification time. The kept
-// value is "<size>:<modified>:<digest>", with an empty digest for an unreadable snapshot.
+// in `meta` for as long as the archive keeps its identity (file_identity). The kept
+// value is "<identity>:<digest>", with an empty digest for an unreadable snapshot.
 Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPaths& paths,
                                                    const TranslationSource& source) {
   const auto archive = paths.bundle_dir / bundle_source(source.source_id).file;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(archive, error);
-  const auto modified =
-      error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(archive, error);
-  if (error) return std::optional<std::string>{};
-  const std::string stamp =
-      std::to_string(size) + ":" + std::to_string(modified.time_since_epoch().count()) + ":";
+  const auto identity = file_identity(archive);
+  if (!identity) return std::optional<std::string>{};
+  const std::string stamp = *identity + ":";
   const std::string key = "snapshot_digest:" + std::string(source.key);
 
   auto kept = meta_value(db, key);
@@ -453,6 +449,21 @@ Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPath
   return digest;
 }
 
+// The stem index is current and the rows, the stems and the full-text index are as the
+// import of the snapshot with `digest` left them.
+Result<bool> stored_translation_intact(Connection& db, const TranslationSource& source,
+                                       std::string_view digest) {
+  auto current = stem_index_current(db, source.key, digest);
+  if (!current) return fail(current.error());
+  if (!*current) return false;
+  // Damaged rows or index need the next run as much as a newer snapshot does.
+  auto rows = content_intact(db, ContentPart::Translation, source.key, digest);
+  auto stems = content_intact(db, ContentPart::Stems, source.key, digest);
+  auto index = translation_index_consistent(db);
+  if (auto e = first_error(rows, stems, index)) return fail(*e);
+  return *rows && *stems && *index;
+}
+
 }  // namespace
 
 Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale) {
@@ -464,15 +475,20 @@ Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::strin
   if (!digest) return fail(digest.error());
   if (!digest->has_value()) return false;
   if (**stored != **digest) return true;
-  auto current = stem_index_current(db, source.key, **digest);
-  if (!current) return fail(current.error());
-  if (!*current) return true;
-  // Damaged rows or index need the next run as much as a newer snapshot does.
-  auto rows = content_intact(db, ContentPart::Translation, source.key, **digest);
-  auto stems = content_intact(db, ContentPart::Stems, source.key, **digest);
-  auto index = translation_index_consistent(db);
-  if (auto e = first_error(rows, stems, index)) return fail(*e);
-  return !*rows || !*stems || !*index;
+  auto intact = stored_translation_intact(db, source, **digest);
+  if (!intact) return fail(intact.error());
+  return !*intact;
+}
+
+Result<bool> translation_current(Connection& db, const AppPaths& paths, std::string_view locale) {
+  const TranslationSource& source = translation_or_default(locale);
+  auto stored = stored_digest(db, source.source_id);
+  if (!stored) return fail(stored.error());
+  if (!stored->has_value()) return false;
+  auto digest = snapshot_digest(db, paths, source);
+  if (!digest) return fail(digest.error());
+  if (!digest->has_value() || **stored != **digest) return false;
+  return stored_translation_intact(db, source, **digest);
 }
 
 }  // namespace lumara

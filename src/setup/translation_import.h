@@ -79,8 +79,14 @@ Result<void> import_translation(DbState& db, const AppPaths& paths, std::string_
 // can be read, and either the digests differ, the stem index is not current, or the rows,
 // the stems or the full-text index are no longer as the import left them. False
 // when nothing is stored or the snapshot cannot be read. The snapshot's digest is read
-// once per archive file (same size and modification time) and kept in `meta`, so later
+// once per archive file (same size, times, device and inode) and kept in `meta`, so later
 // calls, in this run or the next, do not read the archive again.
 Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale);
+
+// For the setup runner: true when the language's translation is stored from the archive's
+// snapshot (by its kept digest), its stem index is current, and its rows, stems and the
+// full-text index are as the import left them; then the archive need not be read. The
+// caller holds the Db lock.
+Result<bool> translation_current(Connection& db, const AppPaths& paths, std::string_view locale);
 
 }  // namespace lumara
