@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
   }
 
   const CliArgs args = parse_cli_args(std::vector<std::string>(argv, argv + argc));
+  if (args.usage_error) {
+    std::cerr << "lumara: " << *args.usage_error << '\n' << kUsage;
+    return 2;
+  }
   migrate_identifier(std::cerr);
 
   // The command-line modes never need a display.

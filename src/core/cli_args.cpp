@@ -1,5 +1,6 @@
 #include "core/cli_args.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace lumara {
@@ -37,6 +38,26 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
   out.autoplay = value_after(args, "--autoplay");
   out.size = value_after(args, "--size");
   out.eval = value_after(args, "--eval");
+
+  // Every option must be one of ours; the values of those that take one are skipped.
+  // "--automation" comes from the automation driver. Anything else that starts with "-"
+  // is a mistake to point out rather than to open the window over.
+  for (size_t i = 1; i < args.size() && !out.usage_error; ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--setup" || arg == "--check" || arg == "--automation") continue;
+    if (arg == "--search" || arg == "--audio" || arg == "--autoplay" || arg == "--size" ||
+        arg == "--eval") {
+      ++i;
+      continue;
+    }
+    if (arg.starts_with("-")) out.usage_error = "unknown option " + arg;
+  }
+  if (!out.usage_error &&
+      std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), std::string("--search")) !=
+          args.end() &&
+      !out.search) {
+    out.usage_error = "--search needs a query";
+  }
   return out;
 }
 

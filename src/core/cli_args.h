@@ -17,7 +17,20 @@ struct CliArgs {
   std::optional<std::string> autoplay;  // --autoplay S:A (diagnostic)
   std::optional<std::string> size;      // --size WxH (diagnostic)
   std::optional<std::string> eval;      // --eval FILE (diagnostic)
+  // Why the arguments cannot be followed: an option this program does not know, or
+  // --search without a query. The program then prints kUsage instead of starting.
+  std::optional<std::string> usage_error;
 };
+
+// What the program accepts, printed with a usage error.
+inline constexpr const char* kUsage =
+    "usage: lumara [--setup | --check | --search QUERY | --audio RECITER]\n"
+    "  --setup          import the shipped data, one progress line per step\n"
+    "  --check          the same, after checking the database file and the page fonts "
+    "thoroughly\n"
+    "  --search QUERY   search and print the result as JSON\n"
+    "  --audio RECITER  download a recitation\n"
+    "  (no option)      open the window\n";
 
 CliArgs parse_cli_args(const std::vector<std::string>& args);  // args[0] is the program
 
