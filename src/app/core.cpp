@@ -40,21 +40,26 @@ Result<std::unique_ptr<Core>> start_core(Window* window) {
 }
 
 bool wants_headless_mode(const CliArgs& args) {
-  return args.setup || args.search.has_value() || args.audio.has_value();
+  return args.setup || args.check || args.search.has_value() || args.audio.has_value();
 }
 
 namespace {
 
 // --setup: prints each progress payload as one line on standard output (flushed, so a
 // reader sees every step as it starts), runs the setup under SetupLock and waits for it.
-int setup_mode(Core& core) {
+// --check does the same with the thorough check.
+int setup_mode(Core& core, SetupCheck check) {
   core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
     std::cout << payload.dump() << std::endl;
   });
+  core.events.listen(kSetupWaiting, [](const std::string&, const Json& payload) {
+    std::cerr << "waiting for another Lumara to finish setting up "
+              << payload.value("folder", std::string()) << std::endl;
+  });
   std::promise<Result<void>> finished;
   auto outcome = finished.get_future();
-  core.states.guard->lock_then([&core, &finished](AsyncMutex::Held held) {
-    auto result = run_setup(*core.states.db, core.events);
+  core.states.guard->lock_then([&core, &finished, check](AsyncMutex::Held held) {
+    auto result = run_setup(*core.states.db, core.events, check);
     held.reset();
     finished.set_value(std::move(result));
   });
@@ -70,7 +75,9 @@ int setup_mode(Core& core) {
 
 std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
   if (!wants_headless_mode(args)) return std::nullopt;
-  if (args.setup) return setup_mode(core);
+  if (args.setup || args.check) {
+    return setup_mode(core, args.check ? SetupCheck::Thorough : SetupCheck::Quick);
+  }
   if (args.search) return run_search_mode(core.states, *args.search, std::cout, std::cerr);
   // The downloads are not part of this build yet; refuse plainly rather than pretend.
   std::cerr << "audio download failed: this build has no recitation downloads yet\n";

@@ -26,7 +26,7 @@ struct Core {
 // go to `window` when there is one.
 Result<std::unique_ptr<Core>> start_core(Window* window);
 
-// Runs the first command-line mode that applies (--setup, --search, --audio) and
+// Runs the first command-line mode that applies (--setup or --check, --search, --audio) and
 // returns its exit status, or nullopt when none applies.
 std::optional<int> run_headless_mode(Core& core, const CliArgs& args);
 bool wants_headless_mode(const CliArgs& args);

@@ -15,6 +15,7 @@
 #include "core/cli_args.h"
 #include "core/diagnostics.h"
 #include "core/paths.h"
+#include "core/store_failure.h"
 #include "shell/gtk_shell.h"
 #include "util/utf8.h"
 
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
     std::cout << (args.help ? help_text() : version_text()) << std::flush;
     return std::cout ? 0 : 1;
   }
+  if (args.usage_error) {
+    std::cerr << "lumara: " << *args.usage_error << "\n\n" << help_text();
+    return 2;
+  }
 
   WindowConfig config;
   if (!build_config(config)) {
@@ -101,16 +106,40 @@ int main(int argc, char** argv) {
     auto core = start_core(nullptr);
     if (!core) {
       std::cerr << "error while running Lumara: " << core.error().detail() << '\n';
+      const auto folder = data_dir();
+      const std::filesystem::path shown = folder ? *folder : std::filesystem::path();
+      std::cerr << store_failure_text(classify_store_failure(core.error(), shown), shown,
+                                      core.error().detail())
+                       .body
+                << '\n';
       return 101;
     }
     return *run_headless_mode(**core, args);
   }
 
   if (!GtkShell::init(&argc, &argv)) return 101;
+  // One window per data folder: a second start brings the first one's window forward.
+  if (auto folder = data_dir()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    if (GtkShell::hand_over_to_running(*folder)) {
+      std::cerr << "Lumara is already open for " << folder->string()
+                << "; its window was brought forward\n";
+      return 0;
+    }
+  }
   GtkShell shell(config);
   auto core = start_core(&shell);
   if (!core) {
+    // No window will come: the reason goes into a native dialog, with the data folder
+    // and what to do, as well as to standard error.
     std::cerr << "error while running Lumara: " << core.error().detail() << '\n';
+    const auto folder = data_dir();
+    const std::filesystem::path shown = folder ? *folder : std::filesystem::path();
+    const auto text = store_failure_text(classify_store_failure(core.error(), shown), shown,
+                                         core.error().detail());
+    std::cerr << text.title << "\n" << text.body << std::endl;
+    GtkShell::show_error(text.title, text.body);
     return 101;
   }
   shell.open((*core)->bridge);

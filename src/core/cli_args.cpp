@@ -1,5 +1,6 @@
 #include "core/cli_args.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/paths.h"
@@ -38,18 +39,41 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
     if (args[i] == "--setup") out.setup = true;
     if (args[i] == "--help" || args[i] == "-h") out.help = true;
     if (args[i] == "--version") out.version = true;
+    if (args[i] == "--check") out.check = true;
   }
   out.search = value_after(args, "--search");
   out.audio = value_after(args, "--audio");
   out.autoplay = value_after(args, "--autoplay");
   out.size = value_after(args, "--size");
   out.eval = value_after(args, "--eval");
+
+  // Every option must be one of ours; the values of those that take one are skipped.
+  // "--automation" comes from the automation driver. Anything else that starts with "-"
+  // is a mistake to point out rather than to open the window over.
+  for (size_t i = 1; i < args.size() && !out.usage_error; ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--setup" || arg == "--check" || arg == "--automation" || arg == "--help" ||
+        arg == "-h" || arg == "--version")
+      continue;
+    if (arg == "--search" || arg == "--audio" || arg == "--autoplay" || arg == "--size" ||
+        arg == "--eval") {
+      ++i;
+      continue;
+    }
+    if (arg.starts_with("-")) out.usage_error = "unknown option " + arg;
+  }
+  if (!out.usage_error &&
+      std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), std::string("--search")) !=
+          args.end() &&
+      !out.search) {
+    out.usage_error = "--search needs a query";
+  }
   return out;
 }
 
 std::string help_text() {
   std::string text =
-      "Usage: lumara [--setup | --search QUERY | --audio ID]\n"
+      "Usage: lumara [--setup | --check | --search QUERY | --audio ID]\n"
       "\n"
       "Lumara reads the Qur'an offline: the Arabic text ayah by ayah or as the pages of the\n"
       "Madinah mushaf, with tajweed colours, a translation, search and recitations.\n"
@@ -58,6 +82,8 @@ std::string help_text() {
       "Command-line modes (no display needed):\n"
       "  --setup          import the shipped data into the reader's database; prints one\n"
       "                   JSON progress line per step on standard output\n"
+      "  --check          the same, after SQLite's integrity check of the database and a\n"
+      "                   digest check of every page font\n"
       "  --search QUERY   import what is missing, then search the Arabic text and the\n"
       "                   translation for QUERY and print the result as JSON\n"
       "  --audio ID       download the recitation of reciter ID\n"

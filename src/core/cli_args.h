@@ -13,11 +13,15 @@ struct CliArgs {
   bool help = false;     // --help or -h: print help_text() and end
   bool version = false;  // --version: print version_text() and end
   bool setup = false;
+  bool check = false;                   // --check: setup with the thorough check
   std::optional<std::string> search;    // --search Q
   std::optional<std::string> audio;     // --audio ID
   std::optional<std::string> autoplay;  // --autoplay S:A (diagnostic)
   std::optional<std::string> size;      // --size WxH (diagnostic)
   std::optional<std::string> eval;      // --eval FILE (diagnostic)
+  // Why the arguments cannot be followed: an option this program does not know, or
+  // --search without a query. The program then prints help_text() instead of starting.
+  std::optional<std::string> usage_error;
 };
 
 CliArgs parse_cli_args(const std::vector<std::string>& args);  // args[0] is the program

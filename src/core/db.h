@@ -119,10 +119,12 @@ class Connection {
   sqlite3* raw() const { return db_; }
   CoreError error() const { return CoreError::db(sqlite3_errmsg(db_)); }
 
-  // Runs `body` inside BEGIN … COMMIT; rolls back when it fails.
+  // Runs `body` inside BEGIN IMMEDIATE … COMMIT; rolls back when it fails. Taking the
+  // write lock at the start lets the busy wait apply: a read transaction that later
+  // wants to write, while another process writes, fails at once instead of waiting.
   template <class Body>
   Result<void> transaction(Body&& body) {
-    if (auto begun = exec("BEGIN"); !begun) return begun;
+    if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun;
     Result<void> outcome = body();
     if (!outcome) {
       exec("ROLLBACK");

@@ -14,7 +14,24 @@ std::string debug_line(double seconds, std::string_view msg) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%9.3f] ", seconds);
   std::string line = stamp;
-  line += msg;
+  // The message comes from the page: control characters (terminal escape sequences, line
+  // breaks that would forge lines) are written as \xHH, the C1 ones as \u00HH.
+  for (std::size_t i = 0; i < msg.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(msg[i]);
+    char escaped[8];
+    if (byte < 0x20 || byte == 0x7f) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
+    } else if (byte == 0xc2 && i + 1 < msg.size() &&
+               static_cast<unsigned char>(msg[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(msg[i + 1]) <= 0x9f) {
+      std::snprintf(escaped, sizeof escaped, "\\u00%02x", static_cast<unsigned char>(msg[i + 1]));
+      line += escaped;
+      ++i;
+    } else {
+      line += msg[i];
+    }
+  }
   line += '\n';
   return line;
 }

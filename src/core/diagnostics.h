@@ -14,7 +14,9 @@ namespace lumara {
 // Read at each call, never cached.
 bool debug_enabled();
 
-// "[   12.345] msg": seconds since the first logged line, 9 characters, 3 decimals.
+// "[   12.345] msg": seconds since the first logged line, 9 characters, 3 decimals. Control
+// characters of msg are written escaped (\x1b, \u009b), so the line cannot steer a
+// terminal or pass for several lines.
 std::string debug_line(double seconds, std::string_view msg);
 
 // Writes one log line on `out` when diagnostics are on; the first call that gets

@@ -12,6 +12,8 @@
 namespace lumara {
 
 inline constexpr const char* kSetupProgress = "setup://progress";
+// {folder}: another process is setting up the same data folder; this run waits for it.
+inline constexpr const char* kSetupWaiting = "setup://waiting";
 inline constexpr const char* kAudioProgress = "audio://progress";
 inline constexpr const char* kPlayerState = "player://state";
 inline constexpr const char* kPlayerError = "player://error";

@@ -62,43 +62,135 @@ const BundleSource& bundle_source(std::string_view id) {
   throw std::logic_error("no bundle source " + std::string(id));
 }
 
-Result<BundleFile> read_bundle_file(const AppPaths& paths, const BundleSource& source) {
-  const auto path = paths.bundle_dir / source.file;
-  auto missing = [&path](int error) {
-    return fail(CoreError::coded(ErrorCode::BundleMissing,
-                                 path.string() + " (" + std::strerror(error) + ")"));
-  };
-  // Plain descriptors rather than a stream: a read error must surface as an error (a
-  // stream would end the copy quietly or throw), and a folder in the file's place must
-  // not pass for an empty file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return missing(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return missing(errno);
-  if (S_ISDIR(info.st_mode)) return missing(EISDIR);
+namespace {
 
-  BundleFile file;
-  if (S_ISREG(info.st_mode)) file.bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[1 << 16];
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+CoreError missing(const std::filesystem::path& path, int error) {
+  return CoreError::coded(ErrorCode::BundleMissing,
+                          path.string() + " (" + std::strerror(error) + ")");
+}
+
+CoreError mismatch(const BundleSource& source, const std::string& digest) {
+  return CoreError::coded(ErrorCode::BundleMismatch,
+                          std::string(source.file) + " (SHA-256 " + digest + ")");
+}
+
+// Opens a bundle file for reading. Plain descriptors rather than a stream: a read error
+// must surface as an error (a stream would end the copy quietly or throw), and a folder
+// in the file's place must not pass for an empty file.
+Result<void> open_bundle_file(const std::filesystem::path& path, Descriptor& out,
+                              struct stat& info) {
+  out.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (out.fd < 0) return fail(missing(path, errno));
+  if (::fstat(out.fd, &info) != 0) return fail(missing(path, errno));
+  if (S_ISDIR(info.st_mode)) return fail(missing(path, EISDIR));
+  return {};
+}
+
+// Reads the whole descriptor in pieces, handing each to `take`, and stops with EFBIG past
+// kBundleFileLimit.
+template <class Take>
+Result<void> read_pieces(int fd, const std::filesystem::path& path, Take&& take) {
+  std::vector<std::uint8_t> chunk(1 << 16);
+  std::uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      return missing(errno);
+      return fail(missing(path, errno));
     }
-    if (got == 0) break;
-    file.bytes.insert(file.bytes.end(), chunk, chunk + got);
+    if (got == 0) return {};
+    total += static_cast<std::uint64_t>(got);
+    if (total > kBundleFileLimit) return fail(missing(path, EFBIG));
+    take(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(got)));
   }
+}
+
+std::string identity_of(const struct stat& info) {
+  return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec) + ":" + std::to_string(info.st_dev) + ":" +
+         std::to_string(info.st_ino);
+}
+
+constexpr std::string_view kDigestGet = "SELECT value FROM meta WHERE key = ?1";
+constexpr std::string_view kDigestPut = "INSERT OR REPLACE INTO meta (key, value) VALUES (?1, ?2)";
+
+}  // namespace
+
+Result<BundleFile> read_bundle_file(const AppPaths& paths, const BundleSource& source) {
+  const auto path = paths.bundle_dir / source.file;
+  Descriptor file_fd;
+  struct stat info {};
+  if (auto opened = open_bundle_file(path, file_fd, info); !opened) return fail(opened.error());
+
+  BundleFile file;
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= kBundleFileLimit) {
+    file.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  auto read = read_pieces(file_fd.fd, path, [&file](std::span<const std::uint8_t> piece) {
+    file.bytes.insert(file.bytes.end(), piece.begin(), piece.end());
+  });
+  if (!read) return fail(read.error());
   file.sha256 = sha256_hex(file.bytes);
-  if (source.sha256 && *source.sha256 != file.sha256) {
-    return fail(CoreError::coded(ErrorCode::BundleMismatch,
-                                 std::string(source.file) + " (SHA-256 " + file.sha256 + ")"));
-  }
+  if (source.sha256 && *source.sha256 != file.sha256) return fail(mismatch(source, file.sha256));
   return file;
+}
+
+std::optional<std::string> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return identity_of(info);
+}
+
+Result<std::string> bundle_digest(DbState& db, const AppPaths& paths, const BundleSource& source) {
+  const auto path = paths.bundle_dir / source.file;
+  Descriptor file_fd;
+  struct stat info {};
+  if (auto opened = open_bundle_file(path, file_fd, info); !opened) return fail(opened.error());
+  const bool regular = S_ISREG(info.st_mode);
+  const std::string key = "file_digest:" + std::string(source.file);
+  const std::string stamp = identity_of(info) + " ";
+
+  std::optional<std::string> digest;
+  if (regular) {
+    auto conn = db.lock();
+    if (!conn) return fail(conn.error());
+    auto stmt = (*conn)->query(kDigestGet, key);
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (*row) {
+      auto kept = stmt->text_or_null(0);
+      if (!kept) return fail(kept.error());
+      if (kept->has_value() && (*kept)->starts_with(stamp) &&
+          (*kept)->size() == stamp.size() + 64) {
+        digest = (*kept)->substr(stamp.size());
+      }
+    }
+  }
+  if (!digest) {
+    Sha256 hash;
+    auto read = read_pieces(file_fd.fd, path,
+                            [&hash](std::span<const std::uint8_t> piece) { hash.update(piece); });
+    if (!read) return fail(read.error());
+    digest = hash.hex();
+    if (regular) {
+      auto conn = db.lock();
+      if (!conn) return fail(conn.error());
+      if (auto kept = (*conn)->run(kDigestPut, key, stamp + *digest); !kept) {
+        return fail(kept.error());
+      }
+    }
+  }
+  if (source.sha256 && *source.sha256 != *digest) return fail(mismatch(source, *digest));
+  return std::move(*digest);
 }
 
 Result<std::optional<std::string>> stored_digest(Connection& db, std::string_view id) {

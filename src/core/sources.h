@@ -43,9 +43,26 @@ struct BundleFile {
   std::string sha256;
 };
 
+// No bundle file is read past this many bytes (the largest is about 50 MB): a device or
+// a pipe in a file's place must not be read without end. Beyond it: "bundle_missing"
+// with the system's text for a file too large.
+inline constexpr std::uint64_t kBundleFileLimit = 256ull << 20;
+
 // Reads `file` from the bundle folder: "bundle_missing" when unreadable,
 // "bundle_mismatch" when an expected digest differs.
 Result<BundleFile> read_bundle_file(const AppPaths& paths, const BundleSource& source);
+
+// The SHA-256 of a bundle file, checked as read_bundle_file checks it, without holding
+// the file in memory. The digest is kept in `meta` with the file's identity (size,
+// modification and change times, device and inode): while the identity stays the same
+// the file is not read again; otherwise it is hashed piece by piece and kept anew. A file
+// that is not a regular file is hashed every time and never kept. Takes the Db lock only
+// to read and to keep the value.
+Result<std::string> bundle_digest(DbState& db, const AppPaths& paths, const BundleSource& source);
+
+// "<size>:<modified>:<changed>:<device>:<inode>" of a regular file, nothing for anything
+// else or a file that cannot be looked at.
+std::optional<std::string> file_identity(const std::filesystem::path& path);
 
 Result<std::optional<std::string>> stored_digest(Connection& db, std::string_view id);
 Result<bool> source_exists(Connection& db, std::string_view id);

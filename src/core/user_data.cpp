@@ -1,5 +1,7 @@
 #include "core/user_data.h"
 
+#include <optional>
+
 #include "core/json_text.h"
 #include "core/reading.h"
 #include "util/time.h"
@@ -9,6 +11,31 @@ namespace {
 
 bool setting_fits(const std::string& key, const std::string& value) {
   return !key.empty() && key.size() <= kSettingKeyMax && value.size() <= kSettingValueMax;
+}
+
+// The page of an ayah that exists, or the `invalid` error "no such ayah". The statement
+// is finished before this returns.
+Result<std::int64_t> page_of(Connection& db, std::uint16_t surah, std::uint16_t ayah) {
+  auto stmt = db.query("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(CoreError::invalid("no such ayah"));
+  return stmt->integer(0);
+}
+
+// The id of the bookmark on an ayah, if there is one. The statement is finished before
+// this returns.
+Result<std::optional<std::int64_t>> bookmark_id(Connection& db, std::uint16_t surah,
+                                                std::uint16_t ayah) {
+  auto stmt = db.query("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::int64_t>{};
+  auto id = stmt->integer(0);
+  if (!id) return fail(id.error());
+  return std::optional<std::int64_t>{*id};
 }
 
 }  // namespace
@@ -44,36 +71,22 @@ Result<Json> bookmarks(DbState& db) {
 Result<Json> toggle_bookmark(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  auto existing =
-      (*conn)->query("SELECT id FROM bookmarks WHERE surah = ?1 AND ayah = ?2", surah, ayah);
-  if (!existing) return fail(existing.error());
-  auto found = existing->step();
-  if (!found) return fail(found.error());
-  if (*found) {
-    auto id = existing->integer(0);
-    if (!id) return fail(id.error());
-    if (auto done = (*conn)->run("DELETE FROM bookmarks WHERE id = ?1", *id); !done) {
-      return fail(done.error());
-    }
-    return false;
-  }
-
-  auto page_of =
-      (*conn)->query("SELECT page FROM ayat WHERE surah = ?1 AND ayah = ?2", surah, ayah);
-  if (!page_of) return fail(page_of.error());
-  auto has_page = page_of->step();
-  if (!has_page) return fail(has_page.error());
-  if (!*has_page) return fail(CoreError::invalid("no such ayah"));
-  auto page = page_of->integer(0);
-  if (!page) return fail(page.error());
-
-  if (auto done = (*conn)->run(
-          "INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (?1, ?2, ?3, ?4)", surah,
-          ayah, *page, local_now_rfc3339());
-      !done) {
-    return fail(done.error());
-  }
-  return true;
+  Connection& c = **conn;
+  bool added = false;
+  // One write transaction begun as a writer, so that it waits out another process's write
+  // instead of failing at once; every read inside it ends before the next write.
+  auto done = c.transaction([&]() -> Result<void> {
+    auto existing = bookmark_id(c, surah, ayah);
+    if (!existing) return fail(existing.error());
+    if (*existing) return c.run("DELETE FROM bookmarks WHERE id = ?1", **existing);
+    auto page = page_of(c, surah, ayah);
+    if (!page) return fail(page.error());
+    added = true;
+    return c.run("INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (?1, ?2, ?3, ?4)",
+                 surah, ayah, *page, local_now_rfc3339());
+  });
+  if (!done) return fail(done.error());
+  return added;
 }
 
 Result<Json> remove_bookmark(DbState& db, std::int64_t id) {
@@ -93,7 +106,9 @@ Result<RawJson> starred(DbState& db) {
       "SELECT st.surah, st.ayah, a.text, coalesce(t.text, ''), st.created_at FROM starred st "
       "JOIN ayat a ON a.surah = st.surah AND a.ayah = st.ayah "
       "LEFT JOIN translations t ON t.key = ?1 AND t.surah = st.surah AND t.ayah = st.ayah "
-      "ORDER BY st.created_at DESC",
+      // Newest first by the instant: the texts carry the local offset of their time, which
+      // changes with the time zone, so the texts themselves do not sort by time.
+      "ORDER BY julianday(st.created_at) DESC, st.rowid DESC",
       *key);
   if (!stmt) return fail(stmt.error());
   JsonText out;
@@ -119,17 +134,21 @@ Result<RawJson> starred(DbState& db) {
 Result<Json> toggle_star(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  if (auto done = (*conn)->run("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2", surah, ayah);
-      !done) {
-    return fail(done.error());
-  }
-  if (sqlite3_changes((*conn)->raw()) > 0) return false;
-  if (auto done = (*conn)->run("INSERT INTO starred (surah, ayah, created_at) VALUES (?1, ?2, ?3)",
-                               surah, ayah, local_now_rfc3339());
-      !done) {
-    return fail(done.error());
-  }
-  return true;
+  Connection& c = **conn;
+  bool added = false;
+  auto done = c.transaction([&]() -> Result<void> {
+    if (auto removed = c.run("DELETE FROM starred WHERE surah = ?1 AND ayah = ?2", surah, ayah);
+        !removed)
+      return removed;
+    if (sqlite3_changes(c.raw()) > 0) return {};
+    // Only a place that exists is starred: a star elsewhere would be an orphan row.
+    if (auto page = page_of(c, surah, ayah); !page) return fail(page.error());
+    added = true;
+    return c.run("INSERT INTO starred (surah, ayah, created_at) VALUES (?1, ?2, ?3)", surah, ayah,
+                 local_now_rfc3339());
+  });
+  if (!done) return fail(done.error());
+  return added;
 }
 
 Result<Json> settings(DbState& db) {
@@ -182,12 +201,14 @@ Result<Json> last_read(DbState& db) {
 Result<Json> set_last_read(DbState& db, std::uint16_t surah, std::uint16_t ayah) {
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
-  if (auto done = (*conn)->run(
-          "INSERT OR REPLACE INTO last_read (id, surah, ayah, updated_at) VALUES (1, ?1, ?2, ?3)",
-          surah, ayah, local_now_rfc3339());
-      !done) {
-    return fail(done.error());
-  }
+  Connection& c = **conn;
+  auto done = c.transaction([&]() -> Result<void> {
+    if (auto page = page_of(c, surah, ayah); !page) return fail(page.error());
+    return c.run(
+        "INSERT OR REPLACE INTO last_read (id, surah, ayah, updated_at) VALUES (1, ?1, ?2, ?3)",
+        surah, ayah, local_now_rfc3339());
+  });
+  if (!done) return fail(done.error());
   return nullptr;
 }
 

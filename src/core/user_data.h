@@ -1,7 +1,9 @@
 // User data commands: bookmarks, starred ayat, settings and the last place read.
 //
-// Threads: run on the main loop; each statement runs under the Db lock and commits
-// on its own.
+// Threads: run on the main loop under the Db lock. A command that reads before it writes
+// does both in one IMMEDIATE transaction, so that it waits for another process's write.
+// Bookmarks, stars and the last place are refused ("no such ayah") for places that do
+// not exist.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,10 @@
 #include <set>
 #include <system_error>
 
-#include "mushaf/word_numbering.h"
+#include "core/content.h"
 #include "core/sources.h"
+#include "mushaf/word_numbering.h"
+#include "util/sha256.h"
 #include "util/zip.h"
 
 namespace lumara {
@@ -114,6 +116,9 @@ Result<void> write_file_safely(const fs::path& target, std::span<const std::uint
     return fail(file_error(part, error_number));
   }
   std::error_code error;
+  // Anything but a file in the font's place (a folder left by a stray tool) would make
+  // the rename fail on every run; it goes.
+  if (fs::is_directory(fs::symlink_status(target, error))) fs::remove_all(target, error);
   fs::rename(part, target, error);
   if (error) {
     std::error_code ignored;
@@ -227,6 +232,12 @@ Result<void> store_mushaf(DbState& db, const AppPaths& paths, const MushafArchiv
     return fail(CoreError::invalid("quran_pages.json: not 604 pages"));
   }
   if (auto fonts = write_fonts(paths.fonts_dir, unpacked.fonts); !fonts) return fonts;
+  // What was written, for the checks of later runs; hashed before the Db lock is taken.
+  std::vector<FontEntry> manifest;
+  manifest.reserve(unpacked.fonts.size());
+  for (const MushafFont& font : unpacked.fonts) {
+    manifest.push_back({font.stem + ".woff2", font.bytes.size(), sha256_hex(font.bytes)});
+  }
 
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
@@ -246,6 +257,10 @@ Result<void> store_mushaf(DbState& db, const AppPaths& paths, const MushafArchiv
       }
       if (auto ran = insert->run(); !ran) return ran;
     }
+    if (auto counted = record_content(sql, ContentPart::Mushaf, {}, sha256); !counted) {
+      return counted;
+    }
+    if (auto recorded = record_fonts(sql, manifest); !recorded) return recorded;
     return write_source(sql, bundle_source(kMushafSource), sha256, sha256.substr(0, 12));
   });
 }

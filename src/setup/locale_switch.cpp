@@ -1,10 +1,11 @@
 #include "setup/locale_switch.h"
 
+#include "core/data_lock.h"
 #include "core/locale.h"
 #include "core/paths.h"
+#include "core/sources.h"
 #include "core/translation_sources.h"
 #include "core/user_data.h"
-#include "core/sources.h"
 #include "setup/translation_import.h"
 
 namespace lumara {
@@ -16,6 +17,14 @@ void set_locale(const States& states, const std::string& locale, Bridge::Complet
     auto paths = resolve_app_paths();
     if (!paths) return done(fail(paths.error()));
     const Events& events = *states.events;
+    // The import changes the folder's data as a setup run does: one process at a time.
+    const auto folder = paths->db_path.parent_path();
+    auto data_lock = DataFolderLock::acquire(folder, [&events, &folder] {
+      nlohmann::ordered_json payload;
+      payload["folder"] = folder.string();
+      events.emit(kSetupWaiting, payload);
+    });
+    if (!data_lock) return done(fail(data_lock.error()));
     auto imported = import_translation(*states.db, *paths, locale,
                                        [&events](std::string_view source, std::string_view step) {
                                          emit_progress(events, source, step);

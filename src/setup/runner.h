@@ -15,14 +15,25 @@
 
 namespace lumara {
 
+// How closely a run looks at what is already installed. Every run counts each step's
+// rows against what its import recorded and checks that every mushaf font is present,
+// of its size and a WOFF2 file; a thorough run also has SQLite check the whole file and
+// compares each font's digest.
+enum class SetupCheck : std::uint8_t { Quick, Thorough };
+
 // The five steps in order: text, tajweed, the translation of the current language,
-// the mushaf, then ("all", "done"). The first error ends the run and is returned; the
+// the mushaf, then ("all", "done"). A step runs when its digest differs or its content
+// is no longer as its import left it. The first error ends the run and is returned; the
 // steps committed before it stay. The three files with an expected digest are read and
-// checked before any step runs, so a missing or altered file changes nothing.
-Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events);
+// checked before any step runs, so a missing or altered file changes nothing. A database
+// that fails SQLite's own check ends the run with damaged_database_error. The run holds
+// the data folder's lock (DataFolderLock); while another process holds it, the run sends
+// "setup://waiting" once and waits.
+Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events,
+                       SetupCheck check = SetupCheck::Quick);
 // The same with AppPaths resolved at this moment; an exception (out of memory, say)
 // becomes the `invalid` error "setup stopped: …" instead of leaving the worker.
-Result<void> run_setup(DbState& db, const Events& events);
+Result<void> run_setup(DbState& db, const Events& events, SetupCheck check = SetupCheck::Quick);
 
 // The `run_setup` command: waits for SetupLock, runs the setup, answers null or the
 // error. The lock is released before the answer goes out.

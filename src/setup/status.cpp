@@ -2,6 +2,7 @@
 
 #include "audio/catalogue.h"
 #include "audio/hosts.h"
+#include "core/content.h"
 #include "core/locale.h"
 #include "core/sources.h"
 #include "core/translation_sources.h"
@@ -31,6 +32,22 @@ Result<bool> layout_outdated(Connection& db) {
   auto outdated = stmt->integer(0);
   if (!outdated) return fail(outdated.error());
   return *outdated != 0;
+}
+
+// A digest is stored for `id` and the part's rows (and for the mushaf its fonts) are no
+// longer as that import left them.
+Result<bool> content_damaged(Connection& db, std::string_view id, ContentPart part,
+                             const AppPaths& paths) {
+  auto stored = stored_digest(db, id);
+  if (!stored) return fail(stored.error());
+  if (!stored->has_value()) return false;
+  auto intact = content_intact(db, part, {}, **stored);
+  if (!intact) return fail(intact.error());
+  if (!*intact) return true;
+  if (part != ContentPart::Mushaf) return false;
+  auto fonts = fonts_intact(db, paths.fonts_dir, FontCheck::Quick);
+  if (!fonts) return fail(fonts.error());
+  return !*fonts;
 }
 
 Result<Json> source_rows(Connection& db) {
@@ -95,6 +112,13 @@ Result<bool> data_stale(Connection& db, const AppPaths& paths) {
   auto outdated = layout_outdated(db);
   if (!outdated) return fail(outdated.error());
   if (*outdated) return true;
+  for (auto [id, part] :
+       {std::pair{kTextSource, ContentPart::Text}, std::pair{kTajweedSource, ContentPart::Tajweed},
+        std::pair{kMushafSource, ContentPart::Mushaf}}) {
+    auto damaged = content_damaged(db, id, part, paths);
+    if (!damaged) return fail(damaged.error());
+    if (*damaged) return true;
+  }
   auto locale = current_locale(db);
   if (!locale) return fail(locale.error());
   return translation_stale(db, paths, *locale);

@@ -19,8 +19,9 @@ Result<Json> status(DbState& db, AudioJobs& jobs);
 
 // True when a stored digest of the text, tajweed or mushaf differs from the expected
 // one, when the stored page layout predates the word-to-ayah keys, or when the current
-// language's translation is behind its snapshot (see translation_stale). Missing data
-// is never stale. The caller holds the Db lock.
+// language's translation is behind its snapshot (see translation_stale), or when what an
+// import wrote is no longer all there (its rows, the mushaf fonts). Missing data is never
+// stale. The caller holds the Db lock.
 Result<bool> data_stale(Connection& db, const AppPaths& paths);
 
 }  // namespace lumara

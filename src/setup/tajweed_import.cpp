@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/content.h"
 #include "core/sources.h"
 #include "text/tajweed_map.h"
 
@@ -115,6 +116,9 @@ Result<void> write_rows(Connection& conn, const std::vector<Row>& rows, std::str
         !bound)
       return bound;
     if (auto done = insert->run(); !done) return done;
+  }
+  if (auto counted = record_content(conn, ContentPart::Tajweed, {}, sha256); !counted) {
+    return counted;
   }
   return write_source(conn, bundle_source(kTajweedSource), sha256, kTajweedVersion);
 }

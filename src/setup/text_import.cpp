@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/content.h"
 #include "core/sources.h"
 #include "text/arabic.h"
 #include "text/page_map.h"
@@ -33,6 +34,9 @@ constexpr std::string_view kInsertForms =
     "INSERT INTO ayat_search (rowid, uthmani, alef, simple) VALUES (?1,?2,?3,?4)";
 
 constexpr std::string_view kFormsKey = "search_forms";
+constexpr std::string_view kFormsComplete =
+    "SELECT (SELECT count(*) FROM ayat_search) = (SELECT count(*) FROM ayat) AND "
+    "NOT EXISTS (SELECT 1 FROM ayat WHERE simple_norm = '')";
 constexpr std::string_view kGetMeta = "SELECT value FROM meta WHERE key = ?1";
 constexpr std::string_view kPutMeta = "INSERT OR REPLACE INTO meta (key, value) VALUES (?1, ?2)";
 
@@ -117,6 +121,8 @@ Result<void> write_rows(Connection& conn, const std::vector<SurahMeta>& surahs,
   }
   if (auto done = write_forms(conn, refs, rows, simple.sha256); !done) return done;
 
+  if (auto counted = record_content(conn, ContentPart::Text, {}, uthmani.sha256); !counted)
+    return counted;
   return write_source(conn, bundle_source(kTextSource), uthmani.sha256, kTextVersion);
 }
 
@@ -173,7 +179,15 @@ Result<bool> search_forms_current(Connection& db, std::string_view simple_sha256
   if (!*row) return false;
   auto value = stmt->text(0);
   if (!value) return fail(value.error());
-  return *value == forms_stamp(simple_sha256);
+  if (*value != forms_stamp(simple_sha256)) return false;
+  // Rows taken from the index or the column since count as damage.
+  auto complete = db.prepare(kFormsComplete);
+  if (!complete) return fail(complete.error());
+  auto answer = complete->step();
+  if (!answer) return fail(answer.error());
+  auto same = complete->integer(0);
+  if (!same) return fail(same.error());
+  return *same != 0;
 }
 
 Result<void> import_search_forms(DbState& db, TextFile simple) {

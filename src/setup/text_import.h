@@ -34,7 +34,8 @@ struct TextFile {
 Result<void> import_text(DbState& db, TextFile uthmani, TextFile simple);
 
 // Whether the Arabic search forms were built from the Simple Clean file with this digest
-// by this program's way of building them.
+// by this program's way of building them, and are all still there (a row of the index
+// and a Simple Clean form for every ayah).
 Result<bool> search_forms_current(Connection& db, std::string_view simple_sha256);
 
 // Builds the Simple Clean column and the Arabic search index again from the stored

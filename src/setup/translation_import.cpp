@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/content.h"
 #include "setup/stem.h"
 #include "text/page_map.h"
 #include "util/sha256.h"
@@ -174,6 +175,8 @@ Result<void> write_rows(Connection& db, const TranslationSource& source, const S
     if (auto done = insert->run(); !done) return done;
   }
   if (auto r = run_with(db, kFtsFill, key); !r) return r;
+  if (auto r = record_content(db, ContentPart::Translation, key, snapshot.sha256); !r) return r;
+  if (auto r = forget_content(db, ContentPart::Stems, key); !r) return r;
   if (auto r = put_meta(db, info_key(key), snapshot.info); !r) return r;
   if (auto r = put_meta(db, version_key(key), snapshot.version); !r) return r;
   if (auto r = run_with(db, kMetaDelete, stem_key(key)); !r) return r;
@@ -256,6 +259,7 @@ Result<void> write_stems(Connection& db, const TranslationSource& source, Stemme
       if (auto done = insert->run(); !done) return done;
     }
   }
+  if (auto r = record_content(db, ContentPart::Stems, key, snapshot.sha256); !r) return r;
   return put_meta(db, stem_key(key), stem_value(snapshot.sha256));
 }
 
@@ -330,13 +334,23 @@ Result<bool> stem_index_current(Connection& db, std::string_view key, std::strin
 
 Result<void> import_snapshot(DbState& db, const TranslationSource& source, const Snapshot& snapshot,
                              const Progress& progress) {
+  // The rows count as current only while they are all there as the import left them,
+  // and the full-text index still matches the rows of every translation (rows removed
+  // behind its back leave entries that only a rebuild clears).
   bool rows_current = false;
+  bool index_consistent = true;
   {
     auto conn = db.lock();
     if (!conn) return fail(conn.error());
     auto stored = stored_digest(**conn, source.source_id);
     if (!stored) return fail(stored.error());
-    rows_current = stored->has_value() && **stored == snapshot.sha256;
+    auto consistent = translation_index_consistent(**conn);
+    if (!consistent) return fail(consistent.error());
+    index_consistent = *consistent;
+    auto intact = content_intact(**conn, ContentPart::Translation, source.key, snapshot.sha256);
+    if (!intact) return fail(intact.error());
+    rows_current =
+        stored->has_value() && **stored == snapshot.sha256 && *intact && index_consistent;
   }
 
   if (!rows_current) {
@@ -346,9 +360,16 @@ Result<void> import_snapshot(DbState& db, const TranslationSource& source, const
     auto conn = db.lock();
     if (!conn) return fail(conn.error());
     Connection& c = **conn;
-    if (auto written = c.transaction([&] { return write_rows(c, source, snapshot); }); !written) {
-      return written;
-    }
+    auto written = c.transaction([&]() -> Result<void> {
+      if (!index_consistent) {
+        if (auto rebuilt =
+                c.exec("INSERT INTO translations_fts (translations_fts) VALUES ('rebuild')");
+            !rebuilt)
+          return rebuilt;
+      }
+      return write_rows(c, source, snapshot);
+    });
+    if (!written) return written;
   }
 
   {
@@ -356,7 +377,9 @@ Result<void> import_snapshot(DbState& db, const TranslationSource& source, const
     if (!conn) return fail(conn.error());
     auto current = stem_index_current(**conn, source.key, snapshot.sha256);
     if (!current) return fail(current.error());
-    if (*current) return {};
+    auto intact = content_intact(**conn, ContentPart::Stems, source.key, snapshot.sha256);
+    if (!intact) return fail(intact.error());
+    if (*current && *intact) return {};
   }
 
   // Stemming takes a while for a whole translation; it happens before the lock is taken.
@@ -400,18 +423,14 @@ namespace {
 // The digest of a translation's snapshot, or nothing when it cannot be read. Reading
 // means inflating and checking a whole snapshot (over 100 ms), and status asks at every
 // start and often after (while audio downloads, after every file), so the answer is kept
-// in `meta` for as long as the archive keeps its size and modification time. The kept
-// value is "<size>:<modified>:<digest>", with an empty digest for an unreadable snapshot.
+// in `meta` for as long as the archive keeps its identity (file_identity). The kept
+// value is "<identity>:<digest>", with an empty digest for an unreadable snapshot.
 Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPaths& paths,
                                                    const TranslationSource& source) {
   const auto archive = paths.bundle_dir / bundle_source(source.source_id).file;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(archive, error);
-  const auto modified =
-      error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(archive, error);
-  if (error) return std::optional<std::string>{};
-  const std::string stamp =
-      std::to_string(size) + ":" + std::to_string(modified.time_since_epoch().count()) + ":";
+  const auto identity = file_identity(archive);
+  if (!identity) return std::optional<std::string>{};
+  const std::string stamp = *identity + ":";
   const std::string key = "snapshot_digest:" + std::string(source.key);
 
   auto kept = meta_value(db, key);
@@ -430,6 +449,21 @@ Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPath
   return digest;
 }
 
+// The stem index is current and the rows, the stems and the full-text index are as the
+// import of the snapshot with `digest` left them.
+Result<bool> stored_translation_intact(Connection& db, const TranslationSource& source,
+                                       std::string_view digest) {
+  auto current = stem_index_current(db, source.key, digest);
+  if (!current) return fail(current.error());
+  if (!*current) return false;
+  // Damaged rows or index need the next run as much as a newer snapshot does.
+  auto rows = content_intact(db, ContentPart::Translation, source.key, digest);
+  auto stems = content_intact(db, ContentPart::Stems, source.key, digest);
+  auto index = translation_index_consistent(db);
+  if (auto e = first_error(rows, stems, index)) return fail(*e);
+  return *rows && *stems && *index;
+}
+
 }  // namespace
 
 Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale) {
@@ -441,9 +475,20 @@ Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::strin
   if (!digest) return fail(digest.error());
   if (!digest->has_value()) return false;
   if (**stored != **digest) return true;
-  auto current = stem_index_current(db, source.key, **digest);
-  if (!current) return fail(current.error());
-  return !*current;
+  auto intact = stored_translation_intact(db, source, **digest);
+  if (!intact) return fail(intact.error());
+  return !*intact;
+}
+
+Result<bool> translation_current(Connection& db, const AppPaths& paths, std::string_view locale) {
+  const TranslationSource& source = translation_or_default(locale);
+  auto stored = stored_digest(db, source.source_id);
+  if (!stored) return fail(stored.error());
+  if (!stored->has_value()) return false;
+  auto digest = snapshot_digest(db, paths, source);
+  if (!digest) return fail(digest.error());
+  if (!digest->has_value() || **stored != **digest) return false;
+  return stored_translation_intact(db, source, **digest);
 }
 
 }  // namespace lumara

@@ -63,7 +63,9 @@ Result<Snapshot> read_snapshot(const AppPaths& paths, const TranslationSource& s
 Result<bool> stem_index_current(Connection& db, std::string_view key, std::string_view sha256);
 
 // Brings the rows, the full-text index and the stem index of one translation up to date
-// with its snapshot; does nothing (and reports no step) when both are current. Steps
+// with its snapshot; does nothing (and reports no step) when both are current. Rows or
+// stems whose counts differ from those the import recorded count as not current, and a
+// full-text index that no longer matches the rows is rebuilt with the rows. Steps
 // reported through `progress` under the translation's source id: "translation" before
 // the rows are replaced, "stems" after the stem index is committed.
 Result<void> import_snapshot(DbState& db, const TranslationSource& source, const Snapshot& snapshot,
@@ -74,10 +76,17 @@ Result<void> import_translation(DbState& db, const AppPaths& paths, std::string_
                                 const Progress& progress);
 
 // For status: true when a digest is stored for the language's translation, its snapshot
-// can be read, and either the digests differ or the stem index is not current. False
+// can be read, and either the digests differ, the stem index is not current, or the rows,
+// the stems or the full-text index are no longer as the import left them. False
 // when nothing is stored or the snapshot cannot be read. The snapshot's digest is read
-// once per archive file (same size and modification time) and kept in `meta`, so later
+// once per archive file (same size, times, device and inode) and kept in `meta`, so later
 // calls, in this run or the next, do not read the archive again.
 Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale);
+
+// For the setup runner: true when the language's translation is stored from the archive's
+// snapshot (by its kept digest), its stem index is current, and its rows, stems and the
+// full-text index are as the import left them; then the archive need not be read. The
+// caller holds the Db lock.
+Result<bool> translation_current(Connection& db, const AppPaths& paths, std::string_view locale);
 
 }  // namespace lumara

@@ -1,11 +1,19 @@
 #include "shell/gtk_shell.h"
 
+#include <fcntl.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <iostream>
 #include <thread>
 #include <utility>
@@ -178,7 +186,12 @@ struct GtkShell::Impl {
   WebKitWebContext* context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitSettings* settings = nullptr;
+  GtkWidget* notice = nullptr;  // "view restarted", over the top of the page
+  guint notice_timer = 0;
   bool fullscreen = false;
+  // Web process ends that were not asked for, in a row (none for a minute ends a row).
+  int crashes = 0;
+  std::chrono::steady_clock::time_point last_crash{};
 
   explicit Impl(WindowConfig c) : config(std::move(c)) {}
   ~Impl();
@@ -189,9 +202,65 @@ struct GtkShell::Impl {
   void on_window_op(JSCValue* value, WebKitScriptMessageReply* reply);
   bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void open_external(const std::string& uri);
+  void on_web_process_ended(WebKitWebProcessTerminationReason reason);
+  void show_notice(const char* text);
 };
 
+// After this many ends of the web process in a row the view is not loaded again.
+constexpr int kMaxRestarts = 3;
+constexpr auto kCrashRowGap = std::chrono::seconds(60);
+
+// The web process ended (killed, out of memory, or crashed on a message). The window
+// would otherwise keep its last image for ever with nothing working: the document is
+// loaded again, and it opens where the user was (the last place read is stored as they
+// read). A short notice says what happened. After kMaxRestarts in a row it stops and
+// says so in a native dialog instead of looping.
+void GtkShell::Impl::on_web_process_ended(WebKitWebProcessTerminationReason reason) {
+  if (view == nullptr || window == nullptr) return;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // our own doing
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_crash > kCrashRowGap) crashes = 0;
+  last_crash = now;
+  ++crashes;
+  std::cerr << "the view's web process ended ("
+            << (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed")
+            << "); " << (crashes <= kMaxRestarts ? "loading it again" : "giving up") << std::endl;
+  if (crashes <= kMaxRestarts) {
+    webkit_web_view_load_uri(view, std::string(kStartUri).c_str());
+    show_notice("The view stopped working and was restarted.");
+    return;
+  }
+  GtkWidget* dialog =
+      gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_CLOSE, "The view keeps stopping");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog),
+      "Lumara's view stopped working %d times in a row and was not restarted again. Close "
+      "Lumara and start it again. Nothing you saved is lost.",
+      crashes);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Lumara: the view keeps stopping");
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show_all(dialog);
+}
+
+void GtkShell::Impl::show_notice(const char* text) {
+  if (notice == nullptr) return;
+  gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(notice))), text);
+  gtk_widget_show(notice);
+  if (notice_timer != 0) g_source_remove(notice_timer);
+  notice_timer = g_timeout_add_seconds(
+      5,
+      +[](gpointer data) -> gboolean {
+        auto* impl = static_cast<GtkShell::Impl*>(data);
+        impl->notice_timer = 0;
+        if (impl->notice != nullptr) gtk_widget_hide(impl->notice);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 GtkShell::Impl::~Impl() {
+  if (notice_timer != 0) g_source_remove(notice_timer);
   if (window != nullptr) gtk_widget_destroy(window);
   if (content != nullptr) g_object_unref(content);
   if (settings != nullptr) g_object_unref(settings);
@@ -403,6 +472,12 @@ WebKitWebView* GtkShell::Impl::make_view(bool automated) {
       G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                      gpointer) -> gboolean { return !debug_enabled(); }),
       nullptr);
+  g_signal_connect(
+      created, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        static_cast<GtkShell::Impl*>(data)->on_web_process_ended(reason);
+      }),
+      this);
   g_signal_connect(created, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                      auto* impl = static_cast<GtkShell::Impl*>(data);
                      if (impl->window != nullptr) gtk_widget_destroy(impl->window);
@@ -554,6 +629,78 @@ bool GtkShell::init(int* argc, char*** argv) {
   return true;
 }
 
+namespace {
+
+int g_instance_lock = -1;    // held for the life of the process
+int g_instance_socket = -1;  // listening, watched on the main loop
+
+sockaddr_un socket_address(const std::filesystem::path& file) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = file.string();
+  if (path.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  }
+  return address;
+}
+
+// Asks the running start to present its window; true once it has answered.
+bool ask_running(const std::filesystem::path& socket_file) {
+  const sockaddr_un address = socket_address(socket_file);
+  for (int attempt = 0; attempt < 50; ++attempt) {  // the first may still be starting
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      const char request[] = "present\n";
+      char answer[8] = {};
+      const bool sent = ::write(fd, request, sizeof request - 1) == sizeof request - 1;
+      const bool answered = sent && ::read(fd, answer, sizeof answer) > 0;
+      ::close(fd);
+      return answered;
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool GtkShell::hand_over_to_running(const std::filesystem::path& folder) {
+  const auto lock_file = folder / "window.lock";
+  const auto socket_file = folder / "window.sock";
+  g_instance_lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (g_instance_lock < 0) return false;  // no lock to be had: run on as the only one
+  if (::flock(g_instance_lock, LOCK_EX | LOCK_NB) != 0) {
+    if (ask_running(socket_file)) return true;
+    // The holder does not answer (stuck, or ending): this start goes on by itself.
+    std::cerr << "another Lumara holds " << lock_file.string() << " but does not answer\n";
+    return false;
+  }
+  // First in this folder: a socket left by an earlier run is of no use.
+  ::unlink(socket_file.c_str());
+  const sockaddr_un address = socket_address(socket_file);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 || address.sun_path[0] == '\0' ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 4) != 0) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  g_instance_socket = fd;
+  return false;
+}
+
+void GtkShell::show_error(const std::string& title, const std::string& body) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", body.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), ("Lumara: " + title).c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 GtkShell::GtkShell(WindowConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {
   if (g_main_thread == std::thread::id{}) g_main_thread = std::this_thread::get_id();
 }
@@ -579,6 +726,7 @@ void GtkShell::open(const Bridge& bridge) {
                      auto* shell = static_cast<Impl*>(data);
                      shell->window = nullptr;
                      shell->view = nullptr;
+                     shell->notice = nullptr;
                      if (gtk_main_level() > 0) gtk_main_quit();
                    }),
                    &impl);
@@ -592,12 +740,56 @@ void GtkShell::open(const Bridge& bridge) {
       &impl);
 
   impl.view = impl.make_view(g_automation);
-  gtk_container_add(GTK_CONTAINER(impl.window), GTK_WIDGET(impl.view));
+  // The page fills an overlay whose only other child is the notice shown after the view
+  // was restarted: a plain label on a frame, at the top, read out as an alert.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(impl.view));
+  impl.notice = gtk_frame_new(nullptr);
+  GtkWidget* label = gtk_label_new("");
+  g_object_set(label, "margin", 10, nullptr);
+  gtk_container_add(GTK_CONTAINER(impl.notice), label);
+  gtk_widget_show(label);  // the frame itself stays hidden until a restart
+  gtk_style_context_add_class(gtk_widget_get_style_context(impl.notice), "app-notification");
+  gtk_widget_set_halign(impl.notice, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(impl.notice, GTK_ALIGN_START);
+  gtk_widget_set_margin_top(impl.notice, 12);
+  atk_object_set_role(gtk_widget_get_accessible(impl.notice), ATK_ROLE_ALERT);
+  gtk_widget_set_no_show_all(impl.notice, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), impl.notice);
+  gtk_container_add(GTK_CONTAINER(impl.window), overlay);
   webkit_web_view_load_uri(impl.view, std::string(kStartUri).c_str());
   gtk_widget_show_all(impl.window);
 }
 
+namespace {
+
+// A later start asked for the window: present it, and answer so that it can end.
+void watch_instance_socket(GtkShell* shell) {
+  if (g_instance_socket < 0) return;
+  g_unix_fd_add(
+      g_instance_socket, G_IO_IN,
+      +[](gint fd, GIOCondition, gpointer data) -> gboolean {
+        const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return G_SOURCE_CONTINUE;
+        char request[16] = {};
+        timeval wait{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (::read(client, request, sizeof request - 1) > 0 &&
+            std::string_view(request).starts_with("present")) {
+          static_cast<GtkShell*>(data)->present();
+          const char answer[] = "ok\n";
+          [[maybe_unused]] const auto sent = ::write(client, answer, sizeof answer - 1);
+        }
+        ::close(client);
+        return G_SOURCE_CONTINUE;
+      },
+      shell);
+}
+
+}  // namespace
+
 int GtkShell::run() {
+  watch_instance_socket(this);
   if (impl_->window != nullptr) gtk_main();
   return 0;
 }

@@ -6,6 +6,7 @@
 // called from any thread; they are handed to the main loop.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,16 @@ class GtkShell final : public Window {
  public:
   // Initialises GTK; false (with the reason on standard error) when there is no display.
   static bool init(int* argc, char*** argv);
+
+  // One window per data folder, as desktop apps have. The first start in a folder holds
+  // a lock on "window.lock" there and listens on "window.sock"; a later start finds the
+  // lock held, asks the first one to present its window and learns it was done (true:
+  // this process should end). Call after init, before open; `folder` must exist.
+  static bool hand_over_to_running(const std::filesystem::path& folder);
+
+  // Shows a native error dialog (title, then the body as its secondary text) and returns
+  // once the user has closed it. For failures that leave no window to show them in.
+  static void show_error(const std::string& title, const std::string& body);
 
   explicit GtkShell(WindowConfig config);
   ~GtkShell() override;

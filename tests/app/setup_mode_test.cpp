@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/db.h"
+#include "core/user_data.h"
 #include "support/fixtures.h"
 #include "util/sha256.h"
 
@@ -265,6 +268,99 @@ TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
     fs::remove(bundle / c.file);
     fs::create_symlink(testing::bundle_dir() / c.file, bundle / c.file);
   }
+}
+
+// The thorough check on a complete store finds nothing to do; a file whose pages were
+// overwritten is reported plainly, by every run, with what to do about it.
+TEST_F(SetupMode, CheckAsksForTheThoroughCheckAndADamagedFileIsReportedPlainly) {
+  ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
+  const ProcessRun checked = run_lumara(xdg, shipped_resources(), {"--check"});
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.out, std::vector<std::string>{line("all", "done")});
+
+  std::int64_t page_size = 0;
+  std::int64_t root = 0;
+  {
+    auto db = Connection::open(db_file(xdg));
+    ASSERT_TRUE(db);
+    auto size = db->prepare("PRAGMA page_size");
+    ASSERT_TRUE(size && *size->step());
+    page_size = *size->integer(0);
+    auto stmt = db->prepare("SELECT rootpage FROM sqlite_master WHERE name = 'surahs'");
+    ASSERT_TRUE(stmt && *stmt->step());
+    root = *stmt->integer(0);
+  }
+  {
+    const int fd = ::open(db_file(xdg).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string junk(static_cast<std::size_t>(page_size), '\x5a');
+    ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), (root - 1) * page_size),
+              static_cast<ssize_t>(junk.size()));
+    ::close(fd);
+  }
+  for (const char* mode : {"--setup", "--check"}) {
+    SCOPED_TRACE(mode);
+    const ProcessRun run = run_lumara(xdg, shipped_resources(), {mode});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("setup failed: database: the database " +
+                                    db_file(xdg).string() + " is damaged ("))
+        << run.err;
+    EXPECT_NE(run.err.find("move that file out of its folder"), std::string::npos) << run.err;
+  }
+}
+
+// Two setups started together on one data folder take turns: the second waits for the
+// first, says so, and then finds everything current; while they run, another process
+// toggles bookmarks on the same file and none of its writes fails.
+TEST_F(SetupMode, TwoSetupsStartedTogetherTakeTurnsAndWritesWait) {
+  ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
+  // A new text digest makes both runs want the text step and all that follows it.
+  {
+    auto db = Connection::open(db_file(xdg));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("UPDATE sources SET sha256 = 'old' WHERE id = 'tanzil-uthmani'"));
+  }
+  std::atomic<bool> running = true;
+  std::atomic<int> writes = 0;
+  std::vector<std::string> failures;
+  std::thread writer([&] {
+    auto db = Connection::open(db_file(xdg));
+    ASSERT_TRUE(db);
+    auto state = std::make_shared<DbState>(std::move(*db));
+    while (running) {
+      for (int surah : {1, 2}) {
+        if (auto toggled = toggle_bookmark(*state, static_cast<std::uint16_t>(surah), 1);
+            !toggled) {
+          failures.push_back(toggled.error().detail());
+        }
+        ++writes;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  auto first = std::async(std::launch::async,
+                          [&] { return run_lumara(xdg, shipped_resources(), {"--setup"}); });
+  auto second = std::async(std::launch::async,
+                           [&] { return run_lumara(xdg, shipped_resources(), {"--setup"}); });
+  const ProcessRun a = first.get();
+  const ProcessRun b = second.get();
+  running = false;
+  writer.join();
+
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(b.exit_code, 0) << b.err;
+  // One did the work; the other waited, said so, and found nothing left to do.
+  const ProcessRun& waited = a.out.size() == 1 ? a : b;
+  const ProcessRun& worked = a.out.size() == 1 ? b : a;
+  EXPECT_EQ(waited.out, std::vector<std::string>{line("all", "done")});
+  EXPECT_EQ(waited.err, "waiting for another Lumara to finish setting up " +
+                            db_file(xdg).parent_path().string() + "\n");
+  EXPECT_EQ(worked.out.back(), line("all", "done"));
+  EXPECT_GT(worked.out.size(), 1u);
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_GT(writes.load(), 0);
+  Outcome after = outcome(xdg);
+  EXPECT_EQ(after, kComplete);
 }
 
 std::size_t font_files(const fs::path& folder) {

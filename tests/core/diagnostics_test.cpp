@@ -35,6 +35,21 @@ TEST(Diagnostics, LogLineFormat) {
   EXPECT_EQ(debug_line(123456.5, "x"), "[123456.500] x\n");
 }
 
+TEST(Diagnostics, DebugLineWritesControlCharactersEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"two\nlines\r", "two\\x0alines\\x0d"},
+      {"tab\tand del\x7f", "tab\\x09and del\\x7f"},
+      {"\xc2\x9b"
+       "31m csi",
+       "\\u009b31m csi"},
+      {"\xc2\xa0 é ٱللَّه", "\xc2\xa0 é ٱللَّه"},  // printable text stays as it is
+  };
+  for (const auto& [msg, shown] : cases) {
+    EXPECT_EQ(debug_line(0.0, msg), "[    0.000] " + shown + "\n");
+  }
+}
+
 TEST(Diagnostics, LogIsOnlyWrittenWhileQuranDebugIsPresentEvenEmpty) {
   {
     EnvVar off("QURAN_DEBUG", nullptr);
@@ -116,11 +131,32 @@ TEST(CliArgs, HelpAndVersion) {
   const auto help = help_text();
   EXPECT_TRUE(help.starts_with("Usage: lumara ")) << help;
   EXPECT_TRUE(help.ends_with("\n"));
-  for (const char* mention : {"--setup", "--search QUERY", "--audio ID", "--help", "--version",
+  for (const char* mention : {"--setup", "--check", "--search QUERY", "--audio ID", "--help", "--version",
                               "LUMARA_RESOURCES", "XDG_DATA_HOME", "QURAN_DEBUG"}) {
     EXPECT_NE(help.find(mention), std::string::npos) << mention;
   }
   EXPECT_NE(help.find(std::string("$XDG_DATA_HOME/") + kBundleId), std::string::npos);
+}
+
+// An option we do not know, or a search without a query, is pointed out (the program
+// prints its usage) instead of opening the window.
+TEST(CliArgs, UnknownOptionsAndASearchWithoutQueryAreUsageErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>> cases = {
+      {{"lumara", "--search"}, "--search needs a query"},
+      {{"lumara", "--bogus"}, "unknown option --bogus"},
+      {{"lumara", "--setup", "-v"}, "unknown option -v"},
+      {{"lumara", "--search", "a", "--serch", "b"}, "unknown option --serch"},
+      {{"lumara", "--search", "--setup"}, std::nullopt},  // the query is "--setup"
+      {{"lumara", "--search", "-5"}, std::nullopt},
+      {{"lumara", "--automation", "--size", "800x600", "--eval", "f.js"}, std::nullopt},
+      {{"lumara", "--check"}, std::nullopt},
+      {{"lumara", "--help"}, std::nullopt},
+      {{"lumara", "--version"}, std::nullopt},
+      {{"lumara"}, std::nullopt},
+  };
+  for (const auto& [args, error] : cases) {
+    EXPECT_EQ(parse_cli_args(args).usage_error, error) << args.back();
+  }
 }
 
 TEST(CliArgs, AutoplayAndSizeValues) {

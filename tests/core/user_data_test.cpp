@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <regex>
+#include <thread>
 
 #include "core/user_data.h"
 #include "support/fixtures.h"
@@ -64,7 +67,6 @@ TEST_F(UserDataTest, BookmarksNewestFirstByIdAndRemoveIsIdempotent) {
 TEST_F(UserDataTest, StarsToggleAndListWithTranslation) {
   EXPECT_EQ(*toggle_star(*store.db, 1, 1), true);
   EXPECT_EQ(*toggle_star(*store.db, 2, 255), true);
-  EXPECT_EQ(*toggle_star(*store.db, 1, 8), true);  // stored, never listed
   auto list = testing::parsed(starred(*store.db));
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0]["surah"], 2);  // most recent first
@@ -113,12 +115,85 @@ TEST_F(UserDataTest, SettingsReplaceAndComeInByteOrder) {
 TEST_F(UserDataTest, LastReadKeepsOneRow) {
   EXPECT_TRUE(last_read(*store.db)->is_null());
   ASSERT_TRUE(set_last_read(*store.db, 2, 255));
-  ASSERT_TRUE(set_last_read(*store.db, 36, 1));  // not looked up in ayat
-  EXPECT_EQ(last_read(*store.db)->dump(), R"({"surah":36,"ayah":1})");
+  ASSERT_TRUE(set_last_read(*store.db, 1, 1));
+  EXPECT_EQ(last_read(*store.db)->dump(), R"({"surah":1,"ayah":1})");
   auto conn = store.db->lock();
   auto count = (*conn)->prepare("SELECT count(*) FROM last_read");
   ASSERT_TRUE(*count->step());
   EXPECT_EQ(*count->integer(0), 1);
+}
+
+// Places that do not exist are refused as a bookmark on one is, and leave no row behind.
+TEST_F(UserDataTest, MarksOnPlacesThatDoNotExistAreRefused) {
+  using Write = std::function<Result<Json>(DbState&, std::uint16_t, std::uint16_t)>;
+  const std::pair<const char*, Write> writes[] = {
+      {"toggle_bookmark", toggle_bookmark},
+      {"toggle_star", toggle_star},
+      {"set_last_read", set_last_read},
+  };
+  const std::pair<std::uint16_t, std::uint16_t> places[] = {{1, 8}, {0, 1}, {115, 1}, {2, 0}};
+  for (const auto& [name, write] : writes) {
+    for (const auto& [surah, ayah] : places) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(surah) + ":" + std::to_string(ayah));
+      auto outcome = write(*store.db, surah, ayah);
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().to_json().dump(), R"({"code":"invalid","detail":"no such ayah"})");
+    }
+  }
+  auto conn = store.db->lock();
+  for (const char* table : {"bookmarks", "starred", "last_read"}) {
+    auto count = (*conn)->prepare(std::string("SELECT count(*) FROM ") + table);
+    ASSERT_TRUE(*count->step());
+    EXPECT_EQ(*count->integer(0), 0) << table;
+  }
+}
+
+// Stars made before and after a change of time zone: their texts carry different offsets,
+// and newest first goes by the instant, not by the text.
+TEST_F(UserDataTest, StarsNewestFirstByTheInstantAcrossTimeZones) {
+  ASSERT_TRUE(toggle_star(*store.db, 1, 1));
+  ASSERT_TRUE(toggle_star(*store.db, 2, 255));
+  {
+    auto conn = store.db->lock();
+    // 1:1 at 10:00 UTC written in UTC+3; 2:255 at 11:00 UTC written in UTC-5. As texts
+    // the first is later; as instants the second is.
+    ASSERT_TRUE((*conn)->exec(
+        "UPDATE starred SET created_at = '2026-03-01T13:00:00+03:00' WHERE surah = 1;"
+        "UPDATE starred SET created_at = '2026-03-01T06:00:00.5-05:00' WHERE surah = 2;"));
+  }
+  auto list = testing::parsed(starred(*store.db));
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0]["surah"], 2);
+  EXPECT_EQ((*list)[1]["surah"], 1);
+}
+
+// Another process holding the write lock: each write waits for it (within the busy wait)
+// instead of failing at once with "database is locked", even when the other process
+// commits a change while this one waits.
+TEST_F(UserDataTest, WritesWaitForAnotherWriter) {
+  using Write = std::function<Result<Json>()>;
+  const std::pair<const char*, Write> writes[] = {
+      {"toggle_bookmark", [&] { return toggle_bookmark(*store.db, 2, 255); }},
+      {"toggle_star", [&] { return toggle_star(*store.db, 2, 255); }},
+      {"set_last_read", [&] { return set_last_read(*store.db, 2, 255); }},
+      {"set_setting", [&] { return set_setting(*store.db, "theme", "dark"); }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    // A read first, so that this connection has read the file before the other writes.
+    ASSERT_TRUE(bookmarks(*store.db));
+    auto other = Connection::open(store.paths.db_path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->exec("BEGIN IMMEDIATE"));
+    std::thread writer([&other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(other->exec("INSERT INTO search_history (query, searched_at) VALUES ('x', 'y')"));
+      EXPECT_TRUE(other->exec("COMMIT"));
+    });
+    auto outcome = write();
+    writer.join();
+    EXPECT_TRUE(outcome) << outcome.error().detail();
+  }
 }
 
 TEST(LocalTime, StampCarriesOffsetAndOnlyNeededFractionDigits) {

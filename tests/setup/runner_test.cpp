@@ -228,6 +228,54 @@ TEST_F(BrokenBundle, FailedStepKeepsWhatWasCommittedAndTheNextRunResumes) {
   EXPECT_EQ(counts(*set_up.db), kComplete);
 }
 
+// A bundle file is hashed once per identity (size, times, device, inode): a kept digest
+// is believed while the file is the same file, and a new file is hashed anew.
+TEST_F(BrokenBundle, DigestsAreKeptByTheFilesIdentity) {
+  testing::SetUpStore set_up;
+  const AppPaths linked = app_paths_from(resources(), set_up.dir.path() / "user");
+  const std::string key = "file_digest:tanzil-uthmani.txt";
+  ASSERT_TRUE(run_setup(*set_up.db, linked, Events{}));
+  const auto kept = [&] {
+    auto conn = set_up.db->lock();
+    auto stmt = (*conn)->query("SELECT value FROM meta WHERE key = ?1", key);
+    EXPECT_TRUE(stmt && *stmt->step());
+    return *stmt->text(0);
+  };
+  const std::string first = kept();
+  const std::string digest = "f64fe7657dbe2e185e9995e14f7a67ee6cf1a30773f39184883d7a763d70fb19";
+  ASSERT_TRUE(first.ends_with(" " + digest)) << first;
+
+  // Proof that the file is not read again: a kept digest made wrong is believed.
+  const std::string forged = first.substr(0, first.size() - 64) + std::string(64, '0');
+  testing::exec(*set_up.db, "UPDATE meta SET value = '" + forged + "' WHERE key = '" + key + "'");
+  auto believed = run_setup(*set_up.db, linked, Events{});
+  ASSERT_FALSE(believed);
+  EXPECT_EQ(believed.error().detail(),
+            "BundleMismatch: tanzil-uthmani.txt (SHA-256 " + std::string(64, '0') + ")");
+
+  // Another file with the same bytes (a new inode) is hashed, and all is current.
+  fs::remove(bundle() / "tanzil-uthmani.txt");
+  fs::copy_file(testing::bundle_dir() / "tanzil-uthmani.txt", bundle() / "tanzil-uthmani.txt");
+  Events events;
+  ProgressLog log(events);
+  ASSERT_TRUE(run_setup(*set_up.db, linked, events));
+  EXPECT_EQ(log.lines(), ProgressLog::expected({{"all", "done"}}));
+  EXPECT_NE(kept(), first);
+  EXPECT_TRUE(kept().ends_with(" " + digest));
+}
+
+// A device in a bundle file's place is read up to the cap, never without end.
+TEST_F(BrokenBundle, EndlessFileIsReadOnlyUpToTheCap) {
+  fs::remove(bundle() / "tajweed-dunvel-hafs.json");
+  fs::create_symlink("/dev/zero", bundle() / "tajweed-dunvel-hafs.json");
+  auto outcome = run_setup(*store.db, paths(), Events{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(
+      outcome.error().detail(),
+      "BundleMissing: " + (bundle() / "tajweed-dunvel-hafs.json").string() + " (File too large)");
+  EXPECT_EQ(counts(*store.db), (Counts{0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(SetupRunner, FollowsTheStoredLanguage) {
   testing::SetUpStore store;
   testing::exec(*store.db, "INSERT INTO settings (key, value) VALUES ('locale', 'fr')");

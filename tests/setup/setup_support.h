@@ -111,13 +111,13 @@ inline void exec(DbState& db, const std::string& sql) {
 
 // The outcome of two run_setup commands issued together on an empty store: their
 // progress, their answers, the number of fonts written, and a compact copy of the
-// database with the last page font beside it.
+// database with a copy of the fonts folder beside it.
 struct SetUpOnce {
   std::vector<std::string> progress;
   std::vector<Json> answers;  // null, or the error object
   std::size_t fonts = 0;
   std::filesystem::path db_copy;
-  std::filesystem::path last_font;
+  std::filesystem::path fonts_dir;
 };
 
 namespace detail {
@@ -170,9 +170,7 @@ inline void make_set_up(const std::filesystem::path& into) {
   for (fs::directory_iterator it(paths.fonts_dir, ec), end; !ec && it != end; it.increment(ec)) {
     ++fonts;
   }
-  if (fs::exists(paths.fonts_dir / "p604.woff2")) {
-    fs::copy_file(paths.fonts_dir / "p604.woff2", into / "p604.woff2");
-  }
+  if (fs::exists(paths.fonts_dir)) fs::copy(paths.fonts_dir, into / "fonts");
   Json record;
   record["progress"] = log.lines();
   record["answers"] = answers;
@@ -226,14 +224,16 @@ inline const SetUpOnce& set_up_once() {
     for (const auto& answer : record["answers"]) once->answers.push_back(answer);
     once->fonts = record["fonts"].get<std::size_t>();
     once->db_copy = entry / "set-up.db";
-    once->last_font = entry / "p604.woff2";
+    once->fonts_dir = entry / "fonts";
     return once;
   }();
   return *made;
 }
 
-// A store holding a copy of the set-up database, with the last page font in its fonts
-// folder so that the mushaf counts as current.
+// A store holding a copy of the set-up database, with the fonts in its fonts folder so
+// that the mushaf counts as current. The fonts are hard links to the cached copies (the
+// importer replaces files by renaming, never in place): a test that alters a font must
+// remove the link and write a file of its own, as replace_file does.
 struct SetUpStore {
   ScratchDir dir;
   AppPaths paths = app_paths_from(data_dir().parent_path(), dir.path() / "user");
@@ -243,9 +243,20 @@ struct SetUpStore {
     const SetUpOnce& once = set_up_once();
     std::filesystem::create_directories(paths.fonts_dir);
     std::filesystem::copy_file(once.db_copy, paths.db_path);
-    std::filesystem::copy_file(once.last_font, paths.fonts_dir / "p604.woff2");
+    for (const auto& font : std::filesystem::directory_iterator(once.fonts_dir)) {
+      const auto target = paths.fonts_dir / font.path().filename();
+      std::error_code linked;
+      std::filesystem::create_hard_link(font.path(), target, linked);
+      if (linked) std::filesystem::copy_file(font.path(), target);
+    }
     db = std::make_shared<DbState>(*Connection::open(paths.db_path));
   }
 };
+
+// Replaces `file` by a new file holding `bytes` (never writing through a hard link).
+inline void replace_file(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::remove(file);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
 
 }  // namespace lumara::testing

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { api, debugShot, player } from "../../src/api/api";
 import { invoke } from "../../src/api/invoke";
 import { shell } from "../../src/api/shell";
@@ -62,6 +62,55 @@ describe("invoke", () => {
       },
     };
     await expect(invoke("status")).rejects.toEqual({ code: "other", detail: "cannot serialise" });
+  });
+});
+
+describe("arguments that cannot be sent and answers that never come", () => {
+  const cyclic: Record<string, unknown> = { a: 1 };
+  cyclic.self = cyclic;
+  const cases: [string, Record<string, unknown>, string][] = [
+    ["a function", { query: () => 1 }, "search: args.query is a function"],
+    ["a cycle", { items: [cyclic] }, "search: args.items[0].self refers to itself"],
+    ["a big integer", { id: 10n }, "search: args.id is a bigint"],
+    ["not a number", { surah: Number.NaN }, "search: args.surah is not a finite number"],
+    ["a symbol", { key: Symbol("k") }, "search: args.key is a symbol"],
+    ["a date", { when: new Date(0) }, "search: args.when is not a plain object"],
+    ["undefined in an array", { items: [1, undefined] }, "search: args.items[1] is a undefined"],
+  ];
+  it.each(cases)("refuses %s before sending anything", async (_name, args, detail) => {
+    const fake = fakeTransport({ search: () => ({ ok: null }) });
+    setTransport(fake);
+    await expect(invoke("search", args)).rejects.toEqual({ code: "invalid", detail });
+    expect(fake.calls).toEqual([]);
+  });
+
+  it("sends plain values, leaving undefined properties out as JSON does", async () => {
+    const fake = fakeTransport({ search: () => ({ ok: 1 }) });
+    setTransport(fake);
+    await expect(invoke("search", { query: "x", extra: undefined, nested: [{ a: [true, null, 1.5] }] })).resolves.toBe(1);
+  });
+
+  it.each([
+    ["ayat", 60],
+    ["run_setup", 1800],
+  ])("gives %s an answer time limit of %i s", async (cmd, seconds) => {
+    vi.useFakeTimers();
+    try {
+      setTransport(fakeTransport({ [cmd]: () => new Promise(() => {}) }));
+      const outcome = invoke(cmd, {}).catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(seconds * 1000 - 1);
+      let settled = false;
+      void outcome.then(() => (settled = true));
+      await Promise.resolve();
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await expect(outcome).resolves.toEqual({
+        code: "other",
+        detail: `${cmd}: no answer from the core within ${seconds} s`,
+      });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
