@@ -607,7 +607,8 @@ TEST(TranslationStale, KeepsTheSnapshotDigestUntilTheArchiveChanges) {
   std::filesystem::last_write_time(
       archive, std::filesystem::last_write_time(archive) + std::chrono::seconds(1));
   EXPECT_FALSE(stale());
-  EXPECT_EQ(meta(db, "snapshot_digest:english_saheeh")->substr(kept->size() - 64), digest);
+  // The file's identity in front of the digest may change length with the new time.
+  EXPECT_TRUE(meta(db, "snapshot_digest:english_saheeh")->ends_with(":" + digest));
 }
 
 TEST(ParseSnapshot, DigestIsTheCompactAyatArray) {
