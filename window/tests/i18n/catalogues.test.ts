@@ -204,11 +204,11 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 315 leaves and 52 functions", () => {
+  it("has 20 groups, 317 leaves and 53 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(315);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(52);
+    expect(expected).toHaveLength(317);
+    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(53);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {
