@@ -1,9 +1,9 @@
 // The go-to sheet in the real window: surah names typed the way people type
 // them, surah:ayah, the list by keyboard, refused ayat and a steady height.
-import { after, before, beforeEach, describe, test } from "node:test";
+import { before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, installData, isPng, makeHome, screenshot, startLumara, until, waitForDocument } from "./harness.mjs";
+import { By, isPng, screenshot, until, useSession, waitUntil } from "./harness.mjs";
 
 const PLACE = `return document.querySelector('section[aria-labelledby="read-title"] [aria-live]')?.textContent ?? null;`;
 const SHEET = `
@@ -40,28 +40,15 @@ async function filterFor(driver, text) {
   return field;
 }
 
-async function waitFor(driver, check, message) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await sheet(driver);
-      return last !== null && check(last);
-    }, 5000)
-    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitFor = (driver, check, message) =>
+  waitUntil(driver, () => sheet(driver), (last) => last !== null && check(last), message, 5000);
 
 describe("the go-to sheet", { timeout: 300000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await driver.wait(async () => (await driver.executeScript(PLACE)) === "1:1", 120000, "the reader did not open");
   });
 
@@ -70,11 +57,6 @@ describe("the go-to sheet", { timeout: 300000 }, () => {
       await driver.actions().sendKeys(Key.ESCAPE).perform();
       await driver.wait(async () => (await driver.findElements(By.css("dialog[open]"))).length === 0, 5000);
     }
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("starts at the current surah, in view, and keeps one height", async () => {

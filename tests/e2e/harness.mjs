@@ -2,11 +2,13 @@
 // Every run gets its own data folder (XDG_DATA_HOME), its own configuration folder
 // with a stand-in "system browser" that records what it was asked to open, and its
 // own capture folder.
+import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { WebDriver, By, until } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
@@ -242,6 +244,43 @@ export async function waitForDocument(driver) {
     20000,
     "the document did not load",
   );
+}
+
+/**
+ * The session most test files share, registered on the enclosing suite: before its
+ * tests a fresh home with the data installed and the program started on it, its
+ * document loaded; after them the program stopped and the home removed. The object's
+ * `home`, `app` and `driver` are set once the suite's first `before` has run.
+ */
+export function useSession(options) {
+  const session = { home: null, app: null, driver: null };
+  before(async () => {
+    session.home = makeHome();
+    installData(session.home);
+    session.app = await startLumara(session.home, options);
+    session.driver = session.app.driver;
+    await waitForDocument(session.driver);
+  });
+  after(async () => {
+    if (session.app) await session.app.stop();
+    if (session.home) session.home.remove();
+  });
+  return session;
+}
+
+/**
+ * Reads `read()` until `check` holds for what it read, and returns that; fails with
+ * `message` and the last reading when `timeout` ms pass first.
+ */
+export async function waitUntil(driver, read, check, message, timeout) {
+  let last;
+  await driver
+    .wait(async () => {
+      last = await read();
+      return check(last);
+    }, timeout)
+    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
+  return last;
 }
 
 /**

@@ -1,10 +1,10 @@
 // Reading by keyboard in the real window: the scrolling keys work as soon as the
 // reader is shown, Shift with the arrows and Page keys moves by ayah and surah,
 // and each card is one Tab stop with arrows between its buttons.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, installData, makeHome, startLumara, until, waitForDocument } from "./harness.mjs";
+import { By, until, useSession, waitUntil } from "./harness.mjs";
 
 const STATE = `
   const section = document.querySelector('section[aria-labelledby="read-title"]');
@@ -22,36 +22,17 @@ const state = (driver) => driver.executeScript(STATE);
 const press = (driver, ...keys) => driver.actions().sendKeys(...keys).perform();
 const pressShift = (driver, key) => driver.actions().keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).perform();
 
-async function waitFor(driver, check, message) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await state(driver);
-      return check(last);
-    }, 10000)
-    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitFor = (driver, check, message) => waitUntil(driver, () => state(driver), check, message, 10000);
 
 describe("reading by keyboard", { timeout: 300000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await driver.wait(async () => (await state(driver)).cards === 7, 120000, "the reader did not open");
     await driver.executeScript("window.__place(2, 1)");
     await waitFor(driver, (s) => s.place === "2:1" && s.cards === 286, "surah 2");
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("the scrolling keys scroll the reader with the focus nowhere in it", async () => {

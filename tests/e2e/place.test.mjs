@@ -1,9 +1,9 @@
 // The reading place in the real window: the ayah at the top stays there when the
 // window is resized or the text changes size, and the last place asked for wins
 // over a surah that is still being drawn.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { installData, isPng, makeHome, screenshot, startLumara, waitForDocument } from "./harness.mjs";
+import { isPng, screenshot, useSession, waitUntil } from "./harness.mjs";
 
 const HEIGHT = 860;
 
@@ -36,34 +36,16 @@ const TOP_CARD = `
 
 const topCard = (driver) => driver.executeScript(TOP_CARD);
 
-async function waitForTop(driver, id, message, timeout = 15000) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await topCard(driver);
-      return last !== null && last.id === id;
-    }, timeout)
-    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitForTop = (driver, id, message, timeout = 15000) =>
+  waitUntil(driver, () => topCard(driver), (last) => last !== null && last.id === id, message, timeout);
 
 describe("the reading place", { timeout: 300000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await driver.wait(async () => (await topCard(driver))?.cards === 7, 120000, "the reader did not open");
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("the ayah at the top stays at the top across resizes and text changes", async () => {

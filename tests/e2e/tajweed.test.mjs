@@ -1,10 +1,10 @@
 // Tajweed colours in the ayat view, in the real window: every mark stays with its
 // letter as in the plain text, and copying gives the stored text.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { dataDir, installData, isPng, makeHome, screenshot, startLumara, waitForDocument } from "./harness.mjs";
+import { dataDir, isPng, screenshot, useSession } from "./harness.mjs";
 
 const COUNTS = { 1: 7, 2: 286, 3: 200, 112: 4, 113: 5, 114: 6 };
 
@@ -95,22 +95,12 @@ const copyOf = (driver, script, ...args) =>
   );
 
 describe("tajweed text", { timeout: 900000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await driver.wait(async () => (await driver.executeScript(STATE)).cards === 7, 120000, "the reader did not open");
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("every mark of surahs 1 to 3 and 112 to 114 stays on its letter, as in the plain text", async () => {
