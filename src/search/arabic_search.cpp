@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "search/arabic_marks.h"
+#include "search/fts_query.h"
 #include "text/search_forms.h"
 #include "util/utf8.h"
 
@@ -27,17 +28,6 @@ constexpr std::string_view kHit =
 constexpr std::string_view kArticle = "\u0627\u0644";  // ال
 // A word is searched without its article only when at least two letters are left.
 constexpr std::size_t kMinWordWithArticle = 4;
-
-// An FTS5 string: the text in double quotes, each double quote doubled.
-std::string fts_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
 
 Result<std::vector<std::int64_t>> matching_rows(Connection& db, std::string_view form) {
   const bool indexed = utf8::length(form) >= kTrigram;
