@@ -1,5 +1,6 @@
 #include "search/arabic_marks.h"
 
+#include <algorithm>
 #include <span>
 
 #include "text/search_forms.h"
@@ -32,13 +33,6 @@ std::vector<bool> touched_words(std::span<const SearchWord> words, std::size_t f
   return touched;
 }
 
-bool any(const std::vector<bool>& flags) {
-  for (const bool flag : flags) {
-    if (flag) return true;
-  }
-  return false;
-}
-
 // UTF-16 length of text[0, byte).
 std::size_t utf16_offset(std::string_view text, std::size_t byte) {
   std::size_t units = 0;
@@ -57,11 +51,11 @@ std::vector<ArabicMark> arabic_marks(std::uint16_t surah, std::uint16_t ayah, st
   const std::size_t first = basmalah_words(surah, ayah, words);
 
   std::vector<bool> marked = touched_words(words, first, form);
-  if (!any(marked)) {
+  if (std::ranges::find(marked, true) == marked.end()) {
     const auto alef_words = search_words(text, DaggerAlef::AsAlef);
     marked = touched_words(alef_words, first, form);
   }
-  if (!any(marked)) {
+  if (std::ranges::find(marked, true) == marked.end()) {
     const auto simple_words = search_words(simple, DaggerAlef::Dropped);
     const std::size_t simple_first = basmalah_words(surah, ayah, simple_words);
     const std::vector<bool> in_simple = touched_words(simple_words, simple_first, form);
