@@ -35,8 +35,8 @@ measure() {
 }
 
 echo "median of $runs runs, largest resident size"
-# The program's own floor: it loads its libraries (GTK and WebKit among them), reads its
-# arguments and ends at once on one it does not know.
+# The program's own floor: it loads its libraries (no window library: the window is a
+# separate program), reads its arguments and ends at once on one it does not know.
 measure "floor: lumara, loading only" "$binary" --no-such-option
 measure "lumara --setup (current store)" "$binary" --setup
 measure "lumara --search rahmat" "$binary" --search rahmat

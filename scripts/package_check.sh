@@ -40,7 +40,8 @@ for file in "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg" "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
   "usr/share/icons/hicolor/256x256/apps/$app_id.png" usr/share/man/man1/lumara.1.gz \
   usr/share/doc/lumara/copyright usr/share/doc/lumara/changelog.gz \
-  usr/share/lumara/data/bundle/tanzil-uthmani.txt usr/lib/lumara/web-extensions; do
+  usr/share/lumara/data/bundle/tanzil-uthmani.txt usr/lib/lumara/web-extensions \
+  usr/libexec/lumara-window; do
   [ -e "$root/$file" ] || fail "missing in the package: $file"
 done
 
@@ -56,7 +57,7 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metain
 "$program" --help | grep -q -- "--search QUERY" || fail "--help does not list the modes"
 
 echo "-- no path of the build machine in the program"
-for file in "$program" "$root"/usr/lib/lumara/web-extensions/*; do
+for file in "$program" "$root"/usr/libexec/lumara-window "$root"/usr/lib/lumara/web-extensions/*; do
   for path in "$repo" "$build_dir" "$data_dir"; do
     if grep -aqF "$path" "$file"; then
       fail "$(basename "$file") contains $path"
@@ -93,6 +94,15 @@ for path in "$repo" "$data_dir"; do
     fail "the program looked into $path"
   fi
 done
+
+echo "-- the program hands the window to the installed window program"
+# Without a display the window program itself starts and says so; a missing or
+# misplaced lumara-window would be reported by lumara instead.
+if run "$program" >"$work/window.out" 2>"$work/window.err"; then
+  fail "the window started without a display"
+fi
+grep -q "cannot open the display" "$work/window.err" ||
+  fail "lumara did not start its window program: $(cat "$work/window.err")"
 
 echo "-- lintian"
 lintian --fail-on error --display-info "$deb" | tee "$work/lintian.log" || fail "lintian found errors"

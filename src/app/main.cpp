@@ -1,83 +1,56 @@
-// Process entry: the start-up order of the program.
-#include <pthread.h>
+// The program people run: `lumara`. It answers the command line itself (help, version,
+// --setup, --check, --search, --audio) without loading any window library, and hands
+// everything else to the window program, lumara-window, in the same process (exec).
+#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "app/core.h"
 #include "core/cli_args.h"
-#include "core/diagnostics.h"
 #include "core/paths.h"
 #include "core/store_failure.h"
-#include "shell/gtk_shell.h"
-#include "util/utf8.h"
 
 namespace {
 
 using namespace lumara;
+namespace fs = std::filesystem;
 
-// Builds the static window configuration on a short-lived thread with an 8 MiB stack,
-// joined at once.
-bool build_config(WindowConfig& out) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u << 20);
-  pthread_t thread;
-  auto body = [](void* slot) -> void* {
-    *static_cast<WindowConfig*>(slot) = default_window_config();
-    return nullptr;
-  };
-  const int rc = pthread_create(&thread, &attr, body, &out);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) return false;
-  pthread_join(thread, nullptr);
-  return true;
-}
-
-// Runs `script_of()` in the window six seconds from now, on a detached thread that
-// holds nothing but the window.
-template <class Script>
-void later_in_window(Window& window, Script script_of) {
-  std::thread([&window, script_of] {
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    if (auto script = script_of()) window.eval(std::move(*script));
-  }).detach();
-}
-
-void apply_diagnostics(Window& window, const CliArgs& args) {
-  if (args.autoplay && debug_enabled()) {
-    if (auto place = parse_autoplay(*args.autoplay)) {
-      later_in_window(window, [place]() -> std::optional<std::string> {
-        return "window.__play && window.__play(" + std::to_string(place->surah) + ", " +
-               std::to_string(place->ayah) + ")";
-      });
+// The window program: beside this one in the build tree, <prefix>/libexec/lumara-window
+// once installed. Empty when neither is there.
+fs::path window_program() {
+  const auto exe = executable_path();
+  if (exe.empty()) return {};
+  std::error_code ec;
+  for (const auto& candidate :
+       {exe.parent_path() / "lumara-window",
+        (exe.parent_path().parent_path() / "libexec" / "lumara-window").lexically_normal()}) {
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
     }
   }
-  if (args.size && debug_enabled()) {
-    if (auto size = parse_size(*args.size)) window.set_inner_size(size->width, size->height);
+  return {};
+}
+
+int run_headless(const CliArgs& args) {
+  migrate_identifier(std::cerr);
+  auto core = start_core(nullptr);
+  if (!core) {
+    std::cerr << "error while running Lumara: " << core.error().detail() << '\n';
+    const auto folder = data_dir();
+    const fs::path shown = folder ? *folder : fs::path();
+    std::cerr << store_failure_text(classify_store_failure(core.error(), shown), shown,
+                                    core.error().detail())
+                     .body
+              << '\n';
+    return 101;
   }
-  if (args.eval && debug_enabled()) {
-    later_in_window(window, [file = *args.eval]() -> std::optional<std::string> {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        std::cerr << "--eval " << file << ": " << std::strerror(errno) << '\n';
-        return std::nullopt;
-      }
-      std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      if (!utf8::is_valid(text)) {
-        std::cerr << "--eval " << file << ": stream did not contain valid UTF-8\n";
-        return std::nullopt;
-      }
-      return text;
-    });
-  }
+  return *run_headless_mode(**core, args);
 }
 
 }  // namespace
@@ -92,58 +65,18 @@ int main(int argc, char** argv) {
     std::cerr << "lumara: " << *args.usage_error << "\n\n" << help_text();
     return 2;
   }
-
-  WindowConfig config;
-  if (!build_config(config)) {
-    std::cerr << "window configuration could not be built\n";
-    return 101;
-  }
-
-  migrate_identifier(std::cerr);
-
   // The command-line modes never need a display.
-  if (wants_headless_mode(args)) {
-    auto core = start_core(nullptr);
-    if (!core) {
-      std::cerr << "error while running Lumara: " << core.error().detail() << '\n';
-      const auto folder = data_dir();
-      const std::filesystem::path shown = folder ? *folder : std::filesystem::path();
-      std::cerr << store_failure_text(classify_store_failure(core.error(), shown), shown,
-                                      core.error().detail())
-                       .body
-                << '\n';
-      return 101;
-    }
-    return *run_headless_mode(**core, args);
-  }
+  if (wants_headless_mode(args)) return run_headless(args);
 
-  if (!GtkShell::init(&argc, &argv)) return 101;
-  // One window per data folder: a second start brings the first one's window forward.
-  if (auto folder = data_dir()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
-    if (GtkShell::hand_over_to_running(*folder)) {
-      std::cerr << "Lumara is already open for " << folder->string()
-                << "; its window was brought forward\n";
-      return 0;
-    }
-  }
-  GtkShell shell(config);
-  auto core = start_core(&shell);
-  if (!core) {
-    // No window will come: the reason goes into a native dialog, with the data folder
-    // and what to do, as well as to standard error.
-    std::cerr << "error while running Lumara: " << core.error().detail() << '\n';
-    const auto folder = data_dir();
-    const std::filesystem::path shown = folder ? *folder : std::filesystem::path();
-    const auto text = store_failure_text(classify_store_failure(core.error(), shown), shown,
-                                         core.error().detail());
-    std::cerr << text.title << "\n" << text.body << std::endl;
-    GtkShell::show_error(text.title, text.body);
+  const auto window = window_program();
+  if (window.empty()) {
+    std::cerr << "lumara: the window program (lumara-window) is not installed beside "
+              << executable_path().string() << '\n';
     return 101;
   }
-  shell.open((*core)->bridge);
-  shell.present();
-  apply_diagnostics(shell, args);
-  return shell.run();
+  std::vector<char*> window_argv(argv, argv + argc);
+  window_argv.push_back(nullptr);
+  ::execv(window.c_str(), window_argv.data());
+  std::cerr << "lumara: cannot start " << window.string() << ": " << std::strerror(errno) << '\n';
+  return 101;
 }
