@@ -6,7 +6,7 @@
 
 #include "app/commands.h"
 #include "core/paths.h"
-#include "search/search_mode.h"
+#include "app/search_mode.h"
 #include "setup/runner.h"
 #include "shell/window.h"
 
@@ -52,10 +52,6 @@ int setup_mode(Core& core, SetupCheck check) {
   core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
     std::cout << payload.dump() << std::endl;
   });
-  core.events.listen(kSetupWaiting, [](const std::string&, const Json& payload) {
-    std::cerr << "waiting for another Lumara to finish setting up "
-              << payload.value("folder", std::string()) << std::endl;
-  });
   std::promise<Result<void>> finished;
   auto outcome = finished.get_future();
   core.states.guard->lock_then([&core, &finished, check](AsyncMutex::Held held) {
@@ -75,6 +71,11 @@ int setup_mode(Core& core, SetupCheck check) {
 
 std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
   if (!wants_headless_mode(args)) return std::nullopt;
+  // Every mode runs the setup first, which may have to wait for another process.
+  core.events.listen(kSetupWaiting, [](const std::string&, const Json& payload) {
+    std::cerr << "waiting for another Lumara to finish setting up "
+              << payload.value("folder", std::string()) << std::endl;
+  });
   if (args.setup || args.check) {
     return setup_mode(core, args.check ? SetupCheck::Thorough : SetupCheck::Quick);
   }

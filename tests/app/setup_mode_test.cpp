@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/data_lock.h"
 #include "core/db.h"
 #include "core/user_data.h"
 #include "support/fixtures.h"
@@ -361,6 +362,25 @@ TEST_F(SetupMode, TwoSetupsStartedTogetherTakeTurnsAndWritesWait) {
   EXPECT_GT(writes.load(), 0);
   Outcome after = outcome(xdg);
   EXPECT_EQ(after, kComplete);
+}
+
+// A search runs the setup's check first; while another process holds the data folder it
+// waits, says so on standard error, and then answers as usual on standard output.
+TEST_F(SetupMode, SearchWaitsForTheDataFolderAndSaysSo) {
+  ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
+  const fs::path folder = db_file(xdg).parent_path();
+  auto held = std::make_optional(*DataFolderLock::acquire(folder, {}));
+  auto search = std::async(std::launch::async, [&] {
+    return run_lumara(xdg, shipped_resources(), {"--search", "rahmat"});
+  });
+  EXPECT_EQ(search.wait_for(1s), std::future_status::timeout);
+  held.reset();
+  const ProcessRun run = search.get();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "waiting for another Lumara to finish setting up " + folder.string() + "\n");
+  std::string printed;
+  for (const auto& line : run.out) printed += line + "\n";
+  EXPECT_FALSE(nlohmann::json::parse(printed).at("hits").empty());
 }
 
 std::size_t font_files(const fs::path& folder) {

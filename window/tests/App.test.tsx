@@ -102,7 +102,12 @@ describe("setup screen", () => {
     await waitFor(() => expect(core.transport.calls.filter((c) => c.cmd === "run_setup")).toHaveLength(1));
     expect((screen.getByRole("combobox") as HTMLSelectElement).disabled).toBe(true);
     await settle();
+    // Another process holds the data folder: the screen says the run waits, until its
+    // first step starts.
+    act(() => deliverEvent("setup://waiting", { folder: "/data" }));
+    expect(screen.getByRole("status").textContent).toBe("waiting for another copy of Lumara to finish preparing the data…");
     act(() => deliverEvent("setup://progress", { source: "quranenc-english-saheeh", phase: "run", step: "stems" }));
+    expect(screen.queryByText(/waiting for another copy/)).toBeNull();
     const states = [...document.querySelectorAll("li[data-state]")].map((e) => e.getAttribute("data-state"));
     expect(states).toEqual(["done", "done", "busy", "wait"]);
     expect(screen.getByText("preparing root-word search")).toBeTruthy();

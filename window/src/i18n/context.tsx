@@ -91,6 +91,10 @@ export function LanguageChangeProvider({ ready, refreshStatus, children }: Langu
   useEvent<SetupProgress>("setup://progress", (payload) => {
     if (busyRef.current && payload && typeof payload.step === "string") setStep(payload.step);
   });
+  // The switch waits while another process prepares the same data folder.
+  useEvent("setup://waiting", () => {
+    if (busyRef.current) setStep("waiting");
+  });
 
   const change = useCallback(
     async (code: string) => {

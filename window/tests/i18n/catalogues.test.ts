@@ -21,7 +21,7 @@ const TREE: Record<string, string[]> = {
   ],
   setup: [
     "intro", "pick", "start", "licence", "steps.text", "steps.tajweed", "steps.translation", "steps.stems",
-    "steps.mushaf", "steps.done",
+    "steps.mushaf", "steps.done", "steps.waiting",
   ],
   sources: [
     "tanzil-uthmani.name", "tanzil-uthmani.attribution", "tajweed-dunvel-hafs.name",
@@ -204,10 +204,10 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 317 leaves and 53 functions", () => {
+  it("has 20 groups, 318 leaves and 53 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(317);
+    expect(expected).toHaveLength(318);
     expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(53);
   });
 
@@ -378,6 +378,7 @@ const QUOTED: [string, string][] = [
   ["setup.steps.stems", "preparing root-word search"],
   ["setup.steps.mushaf", "installing 606 fonts and 604 mushaf pages"],
   ["setup.steps.done", "done"],
+  ["setup.steps.waiting", "waiting for another copy of Lumara to finish preparing the data"],
   ["sources.tanzil-uthmani.name", "Qur'an text (Tanzil Uthmani v1.1)"],
   ["sources.tanzil-uthmani.attribution", "Qur'an text: Tanzil Project"],
   ["sources.kfgqpc-v4.name", "Colour-coded tajweed Madinah mushaf (KFGQPC V4, 604 pages)"],

@@ -84,6 +84,8 @@ describe("LanguagePicker", () => {
     const live = document.querySelector('[aria-live="polite"]')!;
     expect(live.textContent).toBe("");
 
+    act(() => window.__lumaraEvent!("setup://waiting", { folder: "/data" }));
+    expect(live.textContent).toBe("Installing this language's translation: waiting for another copy of Lumara to finish preparing the data");
     emit("translation");
     expect(live.textContent).toBe("Installing this language's translation: installing the translation and the search index");
     emit("stems");

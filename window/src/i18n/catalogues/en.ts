@@ -38,6 +38,7 @@ export const en: Catalogue = {
       stems: "preparing root-word search",
       mushaf: "installing 606 fonts and 604 mushaf pages",
       done: "done",
+      waiting: "waiting for another copy of Lumara to finish preparing the data",
     },
   },
   sources: {

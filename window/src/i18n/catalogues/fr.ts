@@ -42,6 +42,7 @@ export const fr: Catalogue = {
       stems: "préparation de la recherche par racine",
       mushaf: "installation de 606 polices et de 604 pages du mushaf",
       done: "terminé",
+      waiting: "en attente d’une autre copie de Lumara qui prépare les données",
     },
   },
   sources: {

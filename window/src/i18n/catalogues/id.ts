@@ -39,6 +39,7 @@ export const id: Catalogue = {
       stems: "menyiapkan pencarian kata dasar",
       mushaf: "memasang 606 fon dan 604 halaman mushaf",
       done: "selesai",
+      waiting: "menunggu salinan Lumara lain selesai menyiapkan data",
     },
   },
   sources: {

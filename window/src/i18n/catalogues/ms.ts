@@ -38,6 +38,7 @@ export const ms: Catalogue = {
       stems: "menyediakan carian kata akar",
       mushaf: "memasang 606 fon dan 604 halaman mushaf",
       done: "selesai",
+      waiting: "menunggu salinan Lumara yang lain selesai menyediakan data",
     },
   },
   sources: {

@@ -39,6 +39,7 @@ export const tr: Catalogue = {
       stems: "kök kelime araması hazırlanıyor",
       mushaf: "606 yazı tipi ve 604 mushaf sayfası kuruluyor",
       done: "tamamlandı",
+      waiting: "başka bir Lumara kopyasının verileri hazırlamayı bitirmesi bekleniyor",
     },
   },
   sources: {

@@ -2,7 +2,7 @@
 // this order; message functions take the same arguments in every language.
 import type { ErrorMessages } from "../../api/errors";
 
-export const SETUP_STEPS = ["text", "tajweed", "translation", "stems", "mushaf", "done"] as const;
+export const SETUP_STEPS = ["text", "tajweed", "translation", "stems", "mushaf", "done", "waiting"] as const;
 export type SetupStep = (typeof SETUP_STEPS)[number];
 
 /** A source's display name and the line that credits it. */

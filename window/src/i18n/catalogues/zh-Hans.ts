@@ -39,6 +39,7 @@ export const zhHans: Catalogue = {
       stems: "正在准备词根搜索",
       mushaf: "正在安装 606 个字体和 604 页经本",
       done: "完成",
+      waiting: "正在等待另一个 Lumara 完成数据准备",
     },
   },
   sources: {

@@ -38,10 +38,17 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
     [],
   );
 
+  // Another process (a command-line setup or search) may hold the data folder: the
+  // run waits for it, and says so until the first step of its own starts.
+  const [waiting, setWaiting] = useState(false);
   useEvent("setup://progress", (payload) => {
     const p = parseProgress(payload);
-    if (p) setProgress(p);
+    if (p) {
+      setWaiting(false);
+      setProgress(p);
+    }
   }, running);
+  useEvent("setup://waiting", () => setWaiting(true), running);
 
   const run = async () => {
     setError(null);
@@ -50,12 +57,14 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
       await api.runSetup();
     } catch (e) {
       if (alive.current) {
+        setWaiting(false);
         setRunning(false);
         setError(normaliseError(e));
       }
       return;
     }
     if (!alive.current) return;
+    setWaiting(false);
     setRunning(false);
     await refreshStatus();
   };
@@ -90,6 +99,12 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
             </div>
           )}
         </section>
+
+        {waiting && running && (
+          <p role="status" class="text-muted">
+            {t.setup.steps.waiting}…
+          </p>
+        )}
 
         {error && (
           <div role="alert" class="flex flex-col items-start gap-3 rounded-xl border border-danger p-4 text-danger">

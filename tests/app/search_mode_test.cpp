@@ -1,5 +1,5 @@
 // The command-line search: setup under SetupLock, then the search, printed as JSON.
-#include "search/search_mode.h"
+#include "app/search_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 namespace lumara {
 
-// Waits for SetupLock, runs the setup (its progress is not printed), then searches for
+// Waits for SetupLock, runs the setup (its events go to `states.events`), then searches for
 // `query` under the Db lock and writes the result to `out` as JSON indented by two
 // spaces and a line end. Returns the exit status: 0, or 1 after writing
 // "search failed: " + the error's detail and a line end to `err`.

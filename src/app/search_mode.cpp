@@ -1,4 +1,4 @@
-#include "search/search_mode.h"
+#include "app/search_mode.h"
 
 #include <future>
 
@@ -8,9 +8,11 @@
 namespace lumara {
 namespace {
 
-Result<SearchResult> set_up_and_search(DbState& db, const std::string& query) {
-  const Events quiet;  // nobody listens: the mode prints only the result
-  if (auto ready = run_setup(db, quiet); !ready) return fail(ready.error());
+// The setup's events go to the core's listeners: the mode prints no progress, only the
+// wait for another process (run_headless_mode listens for that).
+Result<SearchResult> set_up_and_search(DbState& db, const Events& events,
+                                       const std::string& query) {
+  if (auto ready = run_setup(db, events); !ready) return fail(ready.error());
   auto conn = db.lock();
   if (!conn) return fail(conn.error());
   return search_text(**conn, query);
@@ -22,8 +24,9 @@ int run_search_mode(const States& states, const std::string& query, std::ostream
                     std::ostream& err) {
   std::promise<Result<SearchResult>> finished;
   auto outcome = finished.get_future();
-  states.guard->lock_then([&finished, &query, db = states.db](AsyncMutex::Held held) {
-    Result<SearchResult> result = set_up_and_search(*db, query);
+  states.guard->lock_then([&finished, &query, db = states.db,
+                           events = states.events](AsyncMutex::Held held) {
+    Result<SearchResult> result = set_up_and_search(*db, *events, query);
     held.reset();
     finished.set_value(std::move(result));
   });
