@@ -23,7 +23,8 @@ struct Core {
 
 // Setup hook steps: resolve the paths, create the data folder, open and migrate the
 // database, register Db, SetupLock and AudioJobs, and fill the command table. Events
-// go to `window` when there is one.
+// go to `window` when there is one. A complete store whose folder or disk takes no
+// writes is opened read-only (DbState::read_only says why).
 Result<std::unique_ptr<Core>> start_core(Window* window);
 
 // Runs the first command-line mode that applies (--setup or --check, --search, --audio) and

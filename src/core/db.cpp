@@ -237,6 +237,57 @@ Result<Stmt> Connection::prepare(std::string_view sql) {
   return Stmt(stmt);
 }
 
+namespace {
+
+// `path` as the path part of an SQLite file: URI, with the characters that would end
+// it or start an escape percent-encoded.
+std::string uri_path(const std::filesystem::path& path) {
+  std::string out;
+  for (const char c : path.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Connection> Connection::open_read_only(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return fail(CoreError::io(path.string() + ": no database file"));
+  }
+  CoreError last = CoreError::db(sqlite3_errstr(SQLITE_CANTOPEN));
+  for (const char* mode : {"mode=ro", "immutable=1"}) {
+    const std::string uri = "file:" + uri_path(path) + "?" + mode;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) {
+      last = CoreError::db(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+      continue;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    // Reading the schema shows whether this mode can read the file at all.
+    if (auto probe = db.exec("SELECT count(*) FROM sqlite_schema"); !probe) {
+      last = probe.error();
+      continue;
+    }
+    return db;
+  }
+  return fail(last);
+}
+
 Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
   // No mutex of SQLite's own: a connection is used by one thread at a time (the Db lock

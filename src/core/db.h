@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/store_failure.h"
 
 namespace lumara {
 
@@ -91,6 +92,11 @@ class Connection {
   // 5000 ms busy wait, applies the connection settings, migrates a legacy file and
   // runs the schema script.
   static Result<Connection> open(const std::filesystem::path& path);
+  // Opens an existing file for reading only, leaving its schema as it is: for a store
+  // whose folder or disk takes no writes. SQLite's read-only mode is tried first, then
+  // its immutable mode, which needs no -shm file beside a WAL database (a read-only
+  // folder may have none, and it cannot be made there).
+  static Result<Connection> open_read_only(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Connection& operator=(Connection&& other) noexcept;
@@ -117,6 +123,9 @@ class Connection {
     return stmt->run();
   }
   sqlite3* raw() const { return db_; }
+  // Whether SQLite opened the file for reading only (asked for, or its fallback when the
+  // file or its folder cannot be written).
+  bool read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
   CoreError error() const { return CoreError::db(sqlite3_errmsg(db_)); }
 
   // Runs `body` inside BEGIN IMMEDIATE … COMMIT; rolls back when it fails. Taking the
@@ -147,6 +156,9 @@ class Connection {
 class DbState {
  public:
   explicit DbState(Connection connection) : connection_(std::move(connection)) {}
+  // A store opened read-only (Connection::open_read_only) because of `why`.
+  DbState(Connection connection, StoreProblem why)
+      : read_only_(why), connection_(std::move(connection)) {}
 
   class Guard {
    public:
@@ -174,8 +186,11 @@ class DbState {
 
   Result<Guard> lock();
   bool poisoned() const { return poisoned_; }
+  // Why nothing can be written, for a store opened read-only; nullopt otherwise.
+  const std::optional<StoreProblem>& read_only() const { return read_only_; }
 
  private:
+  const std::optional<StoreProblem> read_only_;
   mutable std::mutex mutex_;
   std::atomic<bool> poisoned_ = false;
   Connection connection_;

@@ -181,7 +181,8 @@ Result<std::string> bundle_digest(DbState& db, const AppPaths& paths, const Bund
                             [&hash](std::span<const std::uint8_t> piece) { hash.update(piece); });
     if (!read) return fail(read.error());
     digest = hash.hex();
-    if (regular) {
+    // Kept for the next run, unless the store takes no writes.
+    if (regular && !db.read_only()) {
       auto conn = db.lock();
       if (!conn) return fail(conn.error());
       if (auto kept = (*conn)->run(kDigestPut, key, stamp + *digest); !kept) {

@@ -41,6 +41,16 @@ StoreProblem classify_store_failure(const CoreError& error, const std::filesyste
   return StoreProblem::Other;
 }
 
+std::optional<StoreProblem> unwritable_folder(const std::filesystem::path& folder) {
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) != 0) return std::nullopt;
+  if ((space.f_flag & ST_RDONLY) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+    return StoreProblem::ReadOnly;
+  }
+  if (space.f_bavail == 0) return StoreProblem::DiskFull;
+  return std::nullopt;
+}
+
 StoreFailureText store_failure_text(StoreProblem problem, const std::filesystem::path& folder,
                                     std::string_view detail) {
   const std::string where = "Data folder: " + folder.string();

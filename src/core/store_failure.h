@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ enum class StoreProblem : std::uint8_t {
 // Tells the problem apart from the error that opening met and from a look at the data
 // folder (its free space, whether it can be written).
 StoreProblem classify_store_failure(const CoreError& error, const std::filesystem::path& folder);
+
+// Why nothing can be written in `folder` even though it may still be read: its disk has
+// no free block left, or it is on a read-only file system or not writable for this user.
+// nullopt when it can take writes (or does not exist yet).
+std::optional<StoreProblem> unwritable_folder(const std::filesystem::path& folder);
 
 struct StoreFailureText {
   std::string title;  // one line

@@ -41,7 +41,8 @@ Result<Json> search(DbState& db, const std::string& query, bool remember, std::s
     if (!conn) return fail(conn.error());
     result = search_text(**conn, query, offset);
     if (!result) return fail(result.error());
-    if (remember && !result->hits.empty()) {
+    // A store opened read-only keeps no history; the search itself still answers.
+    if (remember && !db.read_only() && !result->hits.empty()) {
       const std::string trimmed = trim_query(query);
       if (!trimmed.empty()) {
         if (auto stored = remember_query(**conn, trimmed); !stored) return fail(stored.error());

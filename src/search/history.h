@@ -18,7 +18,7 @@ inline constexpr std::size_t kHistoryLength = 30;
 
 // {hits, all_words, corrections, total, truncated}: the page of hits from `offset`.
 // With `remember`, a query that found something is stored trimmed, as the newest entry,
-// replacing an older entry of the same text.
+// replacing an older entry of the same text (not in a store opened read-only).
 Result<Json> search(DbState& db, const std::string& query, bool remember, std::size_t offset = 0);
 // The remembered queries, newest first.
 Result<Json> history(DbState& db);

@@ -21,6 +21,16 @@ namespace {
 
 constexpr const char* kUnreadableArchive = "the mushaf archive could not be read";
 
+// A store opened read-only can be used as it is, but no step can import into it.
+Result<void> writable(const DbState& db, const AppPaths& paths) {
+  if (!db.read_only()) return {};
+  const std::string why = *db.read_only() == StoreProblem::DiskFull
+                              ? "the disk that holds it is full"
+                              : "the folder or the database in it cannot be written";
+  return fail(CoreError::io("the data in " + paths.db_path.parent_path().string() +
+                            " needs to be installed or repaired, but " + why));
+}
+
 // The stored digest of `id` equals `sha256` and the part's rows are as its import left them.
 Result<bool> step_current(DbState& db, std::string_view id, ContentPart part,
                           std::string_view sha256) {
@@ -49,6 +59,7 @@ Result<void> text_step(DbState& db, const AppPaths& paths, const Events& events,
     if (!forms) return fail(forms.error());
     if (*forms) return {};
   }
+  if (auto can = writable(db, paths); !can) return can;
   emit_progress(events, kTextSource, "text");
   auto simple = read_bundle_file(paths, simple_text_source());
   if (!simple) return fail(simple.error());
@@ -63,6 +74,7 @@ Result<void> tajweed_step(DbState& db, const AppPaths& paths, const Events& even
   auto current = step_current(db, kTajweedSource, ContentPart::Tajweed, sha256);
   if (!current) return fail(current.error());
   if (*current) return {};
+  if (auto can = writable(db, paths); !can) return can;
   emit_progress(events, kTajweedSource, "tajweed");
   auto file = read_bundle_file(paths, bundle_source(kTajweedSource));
   if (!file) return fail(file.error());
@@ -83,6 +95,7 @@ Result<void> translation_step(DbState& db, const AppPaths& paths, const Events& 
     if (!current) return fail(current.error());
     if (*current) return {};
   }
+  if (auto can = writable(db, paths); !can) return can;
   return import_translation(db, paths, locale,
                             [&events](std::string_view source, std::string_view step) {
                               emit_progress(events, source, step);
@@ -129,6 +142,7 @@ Result<void> mushaf_step(DbState& db, const AppPaths& paths, const Events& event
     current = digest_ok && layout_ok && *pages && fonts_ok;
   }
   if (current) return {};
+  if (auto can = writable(db, paths); !can) return can;
 
   emit_progress(events, kMushafSource, "mushaf");
   auto file = read_bundle_file(paths, bundle_source(kMushafSource));
@@ -176,14 +190,19 @@ Result<void> run_steps(DbState& db, const AppPaths& paths, const Events& events,
 }  // namespace
 
 Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events, SetupCheck check) {
-  // One process at a time changes the data of a folder; another one waits its turn.
+  // One process at a time changes the data of a folder; another one waits its turn. A
+  // store opened read-only is only checked, and its folder may not take a lock file.
   const auto folder = paths.db_path.parent_path();
-  auto held = DataFolderLock::acquire(folder, [&events, &folder] {
-    nlohmann::ordered_json payload;
-    payload["folder"] = folder.string();
-    events.emit(kSetupWaiting, payload);
-  });
-  if (!held) return fail(held.error());
+  std::optional<DataFolderLock> held;
+  if (!db.read_only()) {
+    auto taken = DataFolderLock::acquire(folder, [&events, &folder] {
+      nlohmann::ordered_json payload;
+      payload["folder"] = folder.string();
+      events.emit(kSetupWaiting, payload);
+    });
+    if (!taken) return fail(taken.error());
+    held.emplace(std::move(*taken));
+  }
   auto outcome = run_steps(db, paths, events, check);
   // A statement that failed may have met a damaged file: then SQLite's quick check says
   // so, and the user is told plainly rather than shown the statement's bare message.

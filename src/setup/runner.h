@@ -28,7 +28,8 @@ enum class SetupCheck : std::uint8_t { Quick, Thorough };
 // checked before any step runs, so a missing or altered file changes nothing. A database
 // that fails SQLite's own check ends the run with damaged_database_error. The run holds
 // the data folder's lock (DataFolderLock); while another process holds it, the run sends
-// "setup://waiting" once and waits.
+// "setup://waiting" once and waits. A store opened read-only is checked without the lock,
+// and a step that would have to import into it fails (an `io` error saying why).
 Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events,
                        SetupCheck check = SetupCheck::Quick);
 // The same with AppPaths resolved at this moment; an exception (out of memory, say)

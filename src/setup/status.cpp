@@ -156,6 +156,10 @@ Result<Json> status(DbState& db, AudioJobs& jobs, const AppPaths& paths) {
   out["reciters"] = std::move(*reciters);
   out["audio_hosts"] = audio_hosts_json();
   out["download_failure"] = download_failure(jobs);
+  // Why changes cannot be saved, for a store opened read-only.
+  out["read_only"] = !db.read_only()                              ? Json(nullptr)
+                     : *db.read_only() == StoreProblem::DiskFull ? Json("disk_full")
+                                                                  : Json("read_only");
   return out;
 }
 

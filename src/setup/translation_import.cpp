@@ -444,8 +444,12 @@ Result<std::optional<std::string>> snapshot_digest(Connection& db, const AppPath
   auto snapshot = read_snapshot(paths, source);
   std::optional<std::string> digest;
   if (snapshot) digest = std::move(snapshot->sha256);
-  if (auto stored = put_meta(db, key, stamp + digest.value_or("")); !stored)
-    return fail(stored.error());
+  // Kept for the next time, unless the store takes no writes.
+  if (!db.read_only()) {
+    if (auto stored = put_meta(db, key, stamp + digest.value_or("")); !stored) {
+      return fail(stored.error());
+    }
+  }
   return digest;
 }
 

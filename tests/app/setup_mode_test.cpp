@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -381,6 +383,88 @@ TEST_F(SetupMode, SearchWaitsForTheDataFolderAndSaysSo) {
   std::string printed;
   for (const auto& line : run.out) printed += line + "\n";
   EXPECT_FALSE(nlohmann::json::parse(printed).at("hits").empty());
+}
+
+// A tmpfs mounted for one test, unmounted when it ends. Mounting needs root; without it
+// the folder stays an ordinary one and `mounted` is false.
+class ScratchMount {
+ public:
+  ScratchMount(const fs::path& where, std::uintmax_t bytes) : where_(where) {
+    fs::create_directories(where);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~ScratchMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+  bool mounted() const { return mounted_; }
+  bool make_read_only() const {
+    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  // Takes every free block with one file.
+  bool fill() const {
+    struct statvfs space {};
+    if (::statvfs(where_.c_str(), &space) != 0) return false;
+    const int fd = ::open((where_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string block(1 << 16, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+    return ::statvfs(where_.c_str(), &space) == 0 && space.f_bavail == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// A complete store whose folder takes no writes (a read-only file system, a full disk) is
+// read as it is: the search answers and says nothing will be saved, the setup finds
+// nothing to do. A store that is not complete there fails as before, with the reason.
+TEST_F(SetupMode, ACompleteStoreThatCannotBeWrittenIsReadOnly) {
+  ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
+  struct Case {
+    const char* name;
+    bool full;      // fill the disk, else mount it read-only
+    bool damaged;   // a font missing: the store is not complete
+    const char* reason;
+  };
+  for (const Case& c : {Case{"read-only", false, false, "it is read-only"},
+                        Case{"disk full", true, false, "the disk is full"},
+                        Case{"read-only and damaged", false, true, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = scratch.path() / "mount";
+    ScratchMount mount(root, 256u << 20);
+    if (!mount.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const fs::path copy = root / "xdg";
+    fs::copy(xdg, copy, fs::copy_options::recursive);
+    if (c.damaged) {
+      fs::remove(*fs::directory_iterator(copy / kBundleId / "mushaf" / "fonts"));
+    }
+    ASSERT_TRUE(c.full ? mount.fill() : mount.make_read_only());
+
+    const ProcessRun search = run_lumara(copy, shipped_resources(), {"--search", "rahmat"});
+    const ProcessRun setup = run_lumara(copy, shipped_resources(), {"--setup"});
+    if (c.reason == nullptr) {
+      EXPECT_EQ(search.exit_code, 101) << search.err;
+      EXPECT_NE(search.err.find("cannot be written"), std::string::npos) << search.err;
+      EXPECT_EQ(setup.exit_code, 101) << setup.err;
+      continue;
+    }
+    const std::string note = std::string("the data folder cannot be written (") + c.reason +
+                             "): its data is read as it is and nothing is saved\n";
+    EXPECT_EQ(search.exit_code, 0) << search.err;
+    EXPECT_EQ(search.err, note);
+    std::string printed;
+    for (const auto& l : search.out) printed += l + "\n";
+    EXPECT_FALSE(nlohmann::json::parse(printed).at("hits").empty());
+    EXPECT_EQ(setup.exit_code, 0) << setup.err;
+    EXPECT_EQ(setup.out, std::vector<std::string>{line("all", "done")});
+    EXPECT_EQ(setup.err, note);
+  }
 }
 
 std::size_t font_files(const fs::path& folder) {

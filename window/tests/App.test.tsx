@@ -77,6 +77,18 @@ describe("start-up", () => {
     await screen.findByRole("navigation", { name: "Main" });
   });
 
+  it.each([
+    ["read_only", "Changes cannot be saved: Lumara's data folder is read-only. Reading and search work as usual."],
+    ["disk_full", "Changes cannot be saved: the disk is full. Reading and search work as usual."],
+    [null, null],
+  ] as const)("a store opened read-only (%s) is said so above the screens", async (why, text) => {
+    setTransport(fakeCore({ status: makeStatus({ read_only: why }) }).transport);
+    render(<App />);
+    await screen.findByRole("navigation", { name: "Main" });
+    const notice = screen.queryAllByRole("status").find((e) => e.textContent?.startsWith("Changes cannot be saved"));
+    expect(notice?.textContent ?? null).toBe(text);
+  });
+
   it("applies the theme preference to the root element", async () => {
     setTransport(fakeCore({ settings: { locale: "en", theme: "dark" } }).transport);
     render(<App />);

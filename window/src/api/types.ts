@@ -39,6 +39,8 @@ export interface Status {
   reciters: Record<string, unknown>[];
   audio_hosts: AudioHost[];
   download_failure: DownloadFailure | null;
+  /** Why the store was opened read-only (nothing can be saved), or null. */
+  read_only?: "read_only" | "disk_full" | null;
 }
 
 export interface SurahRow {

@@ -44,7 +44,7 @@ export interface FrameProps {
 
 export function Frame({ width, home, onHome }: FrameProps) {
   const { t } = useLanguage();
-  const { layout, screen, onScreen, fullscreen, surahs, version } = useFrame();
+  const { layout, screen, onScreen, fullscreen, surahs, version, status } = useFrame();
   const [expanded, setExpanded] = useState(readRailExpanded);
   const [stored, setStored] = useState(() => parseSplitWidth(readStored(SPLIT_KEY)));
   const [host, setHost] = useState<HTMLElement | null>(null);
@@ -105,6 +105,12 @@ export function Frame({ width, home, onHome }: FrameProps) {
           <Rail screen={screen} onScreen={onScreen} expanded={expanded} onExpanded={onExpanded} version={version} />
         )}
         <div class="relative flex min-h-0 min-w-0 flex-1 flex-col">
+          {status.read_only && (
+            // The store was opened read-only: reading and search work, changes are not kept.
+            <p role="status" class="shrink-0 border-b border-line bg-surface px-5 py-2 pe-16 text-sm text-muted">
+              {status.read_only === "disk_full" ? t.common.diskFull : t.common.readOnly}
+            </p>
+          )}
           <main class="min-h-0 flex-1">{content}</main>
           {!fullscreen && (
             <div class="absolute end-5 top-2">

@@ -12,7 +12,7 @@ const CODES = LANGUAGES.map((l) => l.code);
 // "key/n" is a message function taking n arguments; any other leaf is a text.
 const TREE: Record<string, string[]> = {
   common: [
-    "open", "close", "loading", "retry", "save", "cancel",
+    "open", "close", "loading", "retry", "save", "cancel", "readOnly", "diskFull",
   ],
   nav: [
     "main", "home", "homeShort", "resize", "read.label", "read.hint", "search.label", "search.hint",
@@ -204,10 +204,10 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 318 leaves and 53 functions", () => {
+  it("has 20 groups, 320 leaves and 53 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(318);
+    expect(expected).toHaveLength(320);
     expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(53);
   });
 
@@ -351,6 +351,8 @@ const QUOTED: [string, string][] = [
   ["common.retry", "Try again"],
   ["common.save", "Save"],
   ["common.cancel", "Cancel"],
+  ["common.readOnly", "Changes cannot be saved: Lumara's data folder is read-only. Reading and search work as usual."],
+  ["common.diskFull", "Changes cannot be saved: the disk is full. Reading and search work as usual."],
   ["nav.main", "Main"],
   ["nav.home", "Main menu"],
   ["nav.homeShort", "Menu"],

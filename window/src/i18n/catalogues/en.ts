@@ -11,6 +11,8 @@ export const en: Catalogue = {
     retry: "Try again",
     save: "Save",
     cancel: "Cancel",
+    readOnly: "Changes cannot be saved: Lumara's data folder is read-only. Reading and search work as usual.",
+    diskFull: "Changes cannot be saved: the disk is full. Reading and search work as usual.",
   },
   nav: {
     main: "Main",

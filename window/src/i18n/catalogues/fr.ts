@@ -15,6 +15,8 @@ export const fr: Catalogue = {
     retry: "Réessayer",
     save: "Enregistrer",
     cancel: "Annuler",
+    readOnly: "Les modifications ne peuvent pas être enregistrées : le dossier de données de Lumara est en lecture seule. La lecture et la recherche fonctionnent normalement.",
+    diskFull: "Les modifications ne peuvent pas être enregistrées : le disque est plein. La lecture et la recherche fonctionnent normalement.",
   },
   nav: {
     main: "Principal",

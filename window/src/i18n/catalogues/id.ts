@@ -12,6 +12,8 @@ export const id: Catalogue = {
     retry: "Coba lagi",
     save: "Simpan",
     cancel: "Batal",
+    readOnly: "Perubahan tidak dapat disimpan: folder data Lumara hanya-baca. Membaca dan mencari tetap berfungsi.",
+    diskFull: "Perubahan tidak dapat disimpan: disk penuh. Membaca dan mencari tetap berfungsi.",
   },
   nav: {
     main: "Utama",

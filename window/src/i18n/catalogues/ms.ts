@@ -11,6 +11,8 @@ export const ms: Catalogue = {
     retry: "Cuba lagi",
     save: "Simpan",
     cancel: "Batal",
+    readOnly: "Perubahan tidak dapat disimpan: folder data Lumara baca sahaja. Membaca dan mencari berfungsi seperti biasa.",
+    diskFull: "Perubahan tidak dapat disimpan: cakera penuh. Membaca dan mencari berfungsi seperti biasa.",
   },
   nav: {
     main: "Utama",

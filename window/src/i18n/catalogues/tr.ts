@@ -12,6 +12,8 @@ export const tr: Catalogue = {
     retry: "Tekrar dene",
     save: "Kaydet",
     cancel: "İptal",
+    readOnly: "Değişiklikler kaydedilemiyor: Lumara'nın veri klasörü salt okunur. Okuma ve arama her zamanki gibi çalışır.",
+    diskFull: "Değişiklikler kaydedilemiyor: disk dolu. Okuma ve arama her zamanki gibi çalışır.",
   },
   nav: {
     main: "Ana sayfa",

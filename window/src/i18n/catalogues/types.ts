@@ -20,6 +20,9 @@ export interface Catalogue {
     /** Not shown by the desktop window. */
     save: string;
     cancel: string;
+    /** Shown while the store is opened read-only. */
+    readOnly: string;
+    diskFull: string;
   };
   nav: {
     main: string;

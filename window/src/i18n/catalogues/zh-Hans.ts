@@ -12,6 +12,8 @@ export const zhHans: Catalogue = {
     retry: "重试",
     save: "保存",
     cancel: "取消",
+    readOnly: "无法保存更改：Lumara 的数据文件夹为只读。阅读和搜索照常可用。",
+    diskFull: "无法保存更改：磁盘已满。阅读和搜索照常可用。",
   },
   nav: {
     main: "主页",
