@@ -19,7 +19,7 @@
 #include "search/arabic_search.h"
 #include "search/fts_query.h"
 #include "search/search.h"
-#include "setup/stem.h"
+#include "text/stem.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
 #include "text/search_forms.h"

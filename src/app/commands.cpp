@@ -4,75 +4,78 @@
 #include <iostream>
 #include <optional>
 
+#include "app/status.h"
 #include "core/diagnostics.h"
 #include "core/reading.h"
 #include "core/user_data.h"
+#include "core/window.h"
 #include "search/history.h"
 #include "setup/locale_switch.h"
 #include "setup/runner.h"
-#include "setup/status.h"
-#include "shell/window.h"
 
 namespace lumara {
 
-void register_commands(Bridge& bridge, const States& states) {
-  using u16 = std::uint16_t;
+namespace {
+
+using u16 = std::uint16_t;
+
+// The data: what is installed, the first-run import and the language switch.
+void register_setup(Bridge& bridge, const States& states) {
   DbState& db = *states.db;
-
-  // Data setup.
-  bridge.sync<>("status", {}, [&db, jobs = states.jobs] { return status(db, *jobs); });
-  bridge.task<>("run_setup", {},
-                [states](Bridge::Complete done) { run_setup_command(states, std::move(done)); });
-
-  // Reading.
-  bridge.sync<>("surahs", {}, [&db] { return surahs(db); });
-  bridge.sync<std::string>("surah_names", {"locale"}, [](const std::string& locale) {
-    return surah_names(locale);
+  bridge.sync("status", {}, [&db, jobs = states.jobs] { return status(db, *jobs); });
+  bridge.task("run_setup", {},
+              [states](Bridge::Complete done) { run_setup_command(states, std::move(done)); });
+  bridge.task("set_locale", {"locale"}, [states](const std::string& locale, Bridge::Complete done) {
+    set_locale(states, locale, std::move(done));
   });
-  bridge.sync<u16, u16, u16, bool>("ayat", {"surah", "from", "to", "tajweed"},
-                                   [&db](u16 surah, u16 from, u16 to, bool tajweed) {
-                                     return ayat(db, surah, from, to, tajweed);
-                                   });
-  bridge.sync<u16>("mushaf_page", {"page"}, [&db](u16 page) { return mushaf_page(db, page); });
+}
 
-  // User data.
-  bridge.sync<>("bookmarks", {}, [&db] { return bookmarks(db); });
-  bridge.sync<u16, u16>("toggle_bookmark", {"surah", "ayah"},
-                        [&db](u16 surah, u16 ayah) { return toggle_bookmark(db, surah, ayah); });
-  bridge.sync<std::int64_t>("remove_bookmark", {"id"},
-                            [&db](std::int64_t id) { return remove_bookmark(db, id); });
-  bridge.sync<>("starred", {}, [&db] { return starred(db); });
-  bridge.sync<u16, u16>("toggle_star", {"surah", "ayah"},
-                        [&db](u16 surah, u16 ayah) { return toggle_star(db, surah, ayah); });
-  bridge.sync<>("settings", {}, [&db] { return settings(db); });
-  bridge.sync<std::string, std::string>(
-      "set_setting", {"key", "value"},
-      [&db](const std::string& key, const std::string& value) { return set_setting(db, key, value); });
-  bridge.sync<>("last_read", {}, [&db] { return last_read(db); });
-  bridge.sync<u16, u16>("set_last_read", {"surah", "ayah"},
-                        [&db](u16 surah, u16 ayah) { return set_last_read(db, surah, ayah); });
+void register_reading(Bridge& bridge, DbState& db) {
+  bridge.sync("surahs", {}, [&db] { return surahs(db); });
+  bridge.sync("surah_names", {"locale"},
+              [](const std::string& locale) { return surah_names(locale); });
+  bridge.sync("ayat", {"surah", "from", "to", "tajweed"},
+              [&db](u16 surah, u16 from, u16 to, bool tajweed) {
+                return ayat(db, surah, from, to, tajweed);
+              });
+  bridge.sync("mushaf_page", {"page"}, [&db](u16 page) { return mushaf_page(db, page); });
+}
 
-  // Search.
-  bridge.sync<std::string, bool, std::optional<std::uint32_t>>(
-      "search", {"query", "remember", "offset"},
-      [&db](const std::string& query, bool remember, std::optional<std::uint32_t> offset) {
-        return search(db, query, remember, offset.value_or(0));
-      });
-  bridge.sync<>("history", {}, [&db] { return history(db); });
-  bridge.sync<>("clear_history", {}, [&db] { return clear_history(db); });
+// Bookmarks, favourites, settings and the last place read.
+void register_user_data(Bridge& bridge, DbState& db) {
+  bridge.sync("bookmarks", {}, [&db] { return bookmarks(db); });
+  bridge.sync("toggle_bookmark", {"surah", "ayah"},
+              [&db](u16 surah, u16 ayah) { return toggle_bookmark(db, surah, ayah); });
+  bridge.sync("remove_bookmark", {"id"},
+              [&db](std::int64_t id) { return remove_bookmark(db, id); });
+  bridge.sync("starred", {}, [&db] { return starred(db); });
+  bridge.sync("toggle_star", {"surah", "ayah"},
+              [&db](u16 surah, u16 ayah) { return toggle_star(db, surah, ayah); });
+  bridge.sync("settings", {}, [&db] { return settings(db); });
+  bridge.sync("set_setting", {"key", "value"},
+              [&db](const std::string& key, const std::string& value) {
+                return set_setting(db, key, value);
+              });
+  bridge.sync("last_read", {}, [&db] { return last_read(db); });
+  bridge.sync("set_last_read", {"surah", "ayah"},
+              [&db](u16 surah, u16 ayah) { return set_last_read(db, surah, ayah); });
+}
 
-  bridge.task<std::string>("set_locale", {"locale"},
-                           [states](const std::string& locale, Bridge::Complete done) {
-                             set_locale(states, locale, std::move(done));
-                           });
+void register_search(Bridge& bridge, DbState& db) {
+  bridge.sync("search", {"query", "remember", "offset"},
+              [&db](const std::string& query, bool remember, std::optional<std::uint32_t> offset) {
+                return search(db, query, remember, offset.value_or(0));
+              });
+  bridge.sync("history", {}, [&db] { return history(db); });
+  bridge.sync("clear_history", {}, [&db] { return clear_history(db); });
+}
 
-  // Diagnostics.
-  bridge.sync<std::string>("debug_log", {"msg"}, [](const std::string& msg) -> Result<Json> {
+void register_diagnostics(Bridge& bridge, const States& states) {
+  bridge.sync("debug_log", {"msg"}, [](const std::string& msg) -> Result<Json> {
     debug_log(msg, std::cerr);
     return nullptr;
   });
-
-  bridge.task<std::string>("debug_shot", {"name"}, [states](const std::string& name, Bridge::Complete done) {
+  bridge.task("debug_shot", {"name"}, [states](const std::string& name, Bridge::Complete done) {
     auto file = debug_shot_path(name);
     if (!file) return done(fail(file.error()));
     if (states.window == nullptr) return done(fail(CoreError::invalid("debug_shot: no window")));
@@ -81,6 +84,16 @@ void register_commands(Bridge& bridge, const States& states) {
       done(Json(nullptr));
     });
   });
+}
+
+}  // namespace
+
+void register_commands(Bridge& bridge, const States& states) {
+  register_setup(bridge, states);
+  register_reading(bridge, *states.db);
+  register_user_data(bridge, *states.db);
+  register_search(bridge, *states.db);
+  register_diagnostics(bridge, states);
 }
 
 }  // namespace lumara

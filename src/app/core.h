@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/bridge.h"
-#include "core/cli_args.h"
 #include "core/events.h"
 #include "core/states.h"
 #include "core/tasks.h"
@@ -21,15 +20,14 @@ struct Core {
   Bridge bridge{pool};
 };
 
+// The shared states of one process (or one test): `db`, a new SetupLock on `pool`, new
+// AudioJobs, `events`, `pool` and `window` (null in the command-line modes).
+States make_states(std::shared_ptr<DbState> db, TaskPool& pool, Events& events, Window* window);
+
 // Setup hook steps: resolve the paths, create the data folder, open and migrate the
 // database, register Db, SetupLock and AudioJobs, and fill the command table. Events
 // go to `window` when there is one. A complete store whose folder or disk takes no
 // writes is opened read-only (DbState::read_only says why).
 Result<std::unique_ptr<Core>> start_core(Window* window);
-
-// Runs the first command-line mode that applies (--setup or --check, --search, --audio) and
-// returns its exit status, or nullopt when none applies.
-std::optional<int> run_headless_mode(Core& core, const CliArgs& args);
-bool wants_headless_mode(const CliArgs& args);
 
 }  // namespace lumara

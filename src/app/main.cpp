@@ -11,8 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/cli_args.h"
 #include "app/core.h"
-#include "core/cli_args.h"
+#include "app/modes.h"
 #include "core/paths.h"
 #include "core/store_failure.h"
 

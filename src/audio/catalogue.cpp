@@ -236,10 +236,21 @@ ReciterFiles reciter_files(const Reciter& reciter, const fs::path& folder,
   return out;
 }
 
-Result<nlohmann::ordered_json> reciter_list(Connection& db, AudioJobs& jobs,
-                                            const fs::path& audio_dir) {
+Result<std::vector<ReciterFiles>> reciters_on_disk(const fs::path& audio_dir) {
   auto counts = surah_ayah_counts();
   if (!counts) return fail(counts.error());
+  std::vector<ReciterFiles> found;
+  for (const auto& reciter : reciter_catalogue()) {
+    found.push_back(reciter_files(reciter, reciter_dir(audio_dir, reciter.id), *counts));
+  }
+  return found;
+}
+
+Result<nlohmann::ordered_json> reciter_list(Connection& db, AudioJobs& jobs,
+                                            std::span<const ReciterFiles> on_disk) {
+  if (on_disk.size() != reciter_catalogue().size()) {
+    return fail(CoreError::invalid("reciter_list: one entry per reciter expected"));
+  }
   std::optional<std::string> running;
   {
     std::lock_guard lock(jobs.running_mutex);
@@ -247,8 +258,9 @@ Result<nlohmann::ordered_json> reciter_list(Connection& db, AudioJobs& jobs,
   }
 
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& reciter : reciter_catalogue()) {
-    const ReciterFiles disk = reciter_files(reciter, reciter_dir(audio_dir, reciter.id), *counts);
+  for (std::size_t i = 0; i < on_disk.size(); ++i) {
+    const Reciter& reciter = reciter_catalogue()[i];
+    const ReciterFiles& disk = on_disk[i];
     const bool installed = disk.installed();
     if (installed) {
       // A recitation completed by a run that did not record it gets its row now.

@@ -1,8 +1,9 @@
 // The compiled-in catalogue of recitations, the naming of their files and addresses,
 // and the reciter list that `status` reports: what each reciter has on disk.
 //
-// Threads: the catalogue is immutable and readable from any thread. reciter_list runs
-// wherever `status` runs (the main loop), with the Db lock held by its caller.
+// Threads: the catalogue is immutable and readable from any thread. reciters_on_disk and
+// reciter_list run wherever `status` runs (the main loop), the second with the Db lock
+// held by its caller.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 #include "audio/hosts.h"
 #include "core/db.h"
-#include "core/states.h"
+#include "audio/jobs.h"
 
 namespace lumara {
 
@@ -91,11 +92,16 @@ struct ReciterFiles {
 ReciterFiles reciter_files(const Reciter& reciter, const std::filesystem::path& folder,
                            std::span<const std::uint16_t> ayah_counts);
 
-// The list reported by `status`, in catalogue order, each entry {id, name, style,
-// bitrate, bytes, notes, kind, host, files, surahs, untimed, on_disk, installed,
-// downloading}. An installed recitation without its `sources` row gets it written; a
-// failure there fails the list. The caller holds the Db lock (that is `db`).
+// What each reciter of the catalogue has in its folder under `audio_dir`, in catalogue
+// order. Walks the folders: call it without holding the Db lock.
+Result<std::vector<ReciterFiles>> reciters_on_disk(const std::filesystem::path& audio_dir);
+
+// The list reported by `status`, in catalogue order, from what reciters_on_disk found:
+// each entry {id, name, style, bitrate, bytes, notes, kind, host, files, surahs, untimed,
+// on_disk, installed, downloading}. An installed recitation without its `sources` row
+// gets it written; a failure there fails the list. The caller holds the Db lock (that is
+// `db`).
 Result<nlohmann::ordered_json> reciter_list(Connection& db, AudioJobs& jobs,
-                                            const std::filesystem::path& audio_dir);
+                                            std::span<const ReciterFiles> on_disk);
 
 }  // namespace lumara

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -127,18 +128,38 @@ struct OptionalArgument<std::optional<T>> {
   static constexpr bool optional = true;
 };
 
+// The decoded argument types of a command handler, read off its call operator: all its
+// parameters but the last `trailing` ones (a task's Complete callback), decayed, and
+// the array of keys that names them.
+template <class Run, std::size_t trailing = 0>
+struct Parameters : Parameters<decltype(&Run::operator()), trailing> {};
+template <class C, class R, class... A, std::size_t trailing>
+struct Parameters<R (C::*)(A...), trailing> : Parameters<R (C::*)(A...) const, trailing> {};
+template <class C, class R, class... A, std::size_t trailing>
+struct Parameters<R (C::*)(A...) const, trailing> {
+  static_assert(sizeof...(A) >= trailing);
+  static constexpr std::size_t count = sizeof...(A) - trailing;
+  template <std::size_t... I>
+  static auto pick(std::index_sequence<I...>)
+      -> std::tuple<std::decay_t<std::tuple_element_t<I, std::tuple<A...>>>...>;
+  using Values = decltype(pick(std::make_index_sequence<count>{}));
+  using Keys = std::array<const char*, count>;
+};
+
 class Bridge {
  public:
   using Done = std::function<void(Reply)>;
   using Complete = std::function<void(Result<Json>)>;
 
   // Registers a command that runs at once on the main loop. `run` takes the decoded
-  // arguments in the order of `keys` and returns the result or a CoreError.
-  template <class... Params, class Run>
-  void sync(std::string name, std::array<const char*, sizeof...(Params)> keys, Run run) {
+  // arguments in the order of `keys` (their types are read off `run`) and returns the
+  // result or a CoreError.
+  template <class Run>
+  void sync(std::string name, typename Parameters<Run>::Keys keys, Run run) {
+    using Values = typename Parameters<Run>::Values;
     add(name, false, [name, keys, run](const Json& args, Done done) {
-      std::tuple<Params...> values;
-      if (auto refusal = decode_all<Params...>(name, keys, args, values); !refusal.empty()) {
+      Values values;
+      if (auto refusal = decode_all(name, keys, args, values); !refusal.empty()) {
         return done(Reply::refused(std::move(refusal)));
       }
       done(Reply::from(std::apply(run, std::move(values))));
@@ -148,11 +169,12 @@ class Bridge {
   // Registers a command that runs as a task on the worker pool. `run` takes the
   // decoded arguments followed by a Complete callback that it calls exactly once,
   // possibly later (after waiting for a lock, say).
-  template <class... Params, class Run>
-  void task(std::string name, std::array<const char*, sizeof...(Params)> keys, Run run) {
+  template <class Run>
+  void task(std::string name, typename Parameters<Run, 1>::Keys keys, Run run) {
+    using Values = typename Parameters<Run, 1>::Values;
     add(name, true, [this, name, keys, run](const Json& args, Done done) {
-      std::tuple<Params...> values;
-      if (auto refusal = decode_all<Params...>(name, keys, args, values); !refusal.empty()) {
+      Values values;
+      if (auto refusal = decode_all(name, keys, args, values); !refusal.empty()) {
         return done(Reply::refused(std::move(refusal)));
       }
       pool_.post([run, values = std::move(values), done = std::move(done)]() mutable {

@@ -16,15 +16,7 @@
 namespace lumara {
 
 class Window;
-
-// The running recitation download and the last download failure, each behind its own
-// short lock; neither lock is held across a wait.
-struct AudioJobs {
-  std::mutex running_mutex;
-  std::optional<std::string> running;  // reciter id of the running job
-  std::mutex failure_mutex;
-  std::optional<nlohmann::ordered_json> last_failure;  // {reciter, code, detail}
-};
+struct AudioJobs;  // audio/jobs.h
 
 struct States {
   std::shared_ptr<DbState> db;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/stem.h"
+#include "text/stem.h"
 
 namespace lumara {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "setup/stem.h"
+#include "text/stem.h"
 
 namespace lumara {
 

@@ -15,7 +15,7 @@
 #include "core/translation_sources.h"
 #include "search/search_result.h"
 #include "search/translation_index.h"
-#include "setup/stem.h"
+#include "text/stem.h"
 
 namespace lumara {
 

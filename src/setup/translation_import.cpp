@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/content.h"
-#include "setup/stem.h"
+#include "text/stem.h"
 #include "text/page_map.h"
 #include "util/sha256.h"
 #include "util/utf8.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/bridge.h"
-#include "shell/window.h"
+#include "core/window.h"
 
 namespace lumara {
 

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli_args.h"
 #include "app/core.h"
-#include "core/cli_args.h"
+#include "app/modes.h"
 #include "core/diagnostics.h"
 #include "core/paths.h"
 #include "core/store_failure.h"

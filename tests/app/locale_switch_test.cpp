@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "app/core.h"
 #include "core/reading.h"
 #include "core/sources.h"
 #include "core/user_data.h"
@@ -27,11 +28,7 @@ class LocaleSwitchTest : public ::testing::Test {
     ASSERT_TRUE(text && simple);
     ASSERT_TRUE(
         import_text(*store.db, {text->bytes, text->sha256}, {simple->bytes, simple->sha256}));
-    states.db = store.db;
-    states.guard = std::make_shared<AsyncMutex>(pool);
-    states.jobs = std::make_shared<AudioJobs>();
-    states.events = &events;
-    states.pool = &pool;
+    states = make_states(store.db, pool, events, nullptr);
   }
 
   Result<Json> switch_to(const std::string& locale) {

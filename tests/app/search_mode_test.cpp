@@ -1,5 +1,5 @@
 // The command-line search: setup under SetupLock, then the search, printed as JSON.
-#include "app/search_mode.h"
+#include "app/modes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/core.h"
 #include "search/search.h"
 #include "support/fixtures.h"
 
@@ -31,11 +32,7 @@ struct Headless {
     std::filesystem::create_directories(paths->db_path.parent_path());
     auto opened = Connection::open(paths->db_path);
     if (!opened) throw std::runtime_error(opened.error().detail());
-    states.db = std::make_shared<DbState>(std::move(*opened));
-    states.guard = std::make_shared<AsyncMutex>(pool);
-    states.jobs = std::make_shared<AudioJobs>();
-    states.events = &events;
-    states.pool = &pool;
+    states = make_states(std::make_shared<DbState>(std::move(*opened)), pool, events, nullptr);
   }
 
   testing::ScopedEnv resources_env;

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "app/commands.h"
+#include "app/core.h"
 #include "support/fixtures.h"
 
 namespace lumara {
@@ -16,11 +17,7 @@ class SetupCommands : public ::testing::Test {
     // shipped data at all.
     setenv("XDG_DATA_HOME", store.dir.path().c_str(), 1);
     setenv("LUMARA_RESOURCES", (store.dir.path() / "empty-resources").c_str(), 1);
-    states.db = store.db;
-    states.guard = std::make_shared<AsyncMutex>(pool);
-    states.jobs = std::make_shared<AudioJobs>();
-    states.events = &events;
-    states.pool = &pool;
+    states = make_states(store.db, pool, events, nullptr);
     register_commands(bridge, states);
   }
 

@@ -172,8 +172,11 @@ class ReciterListTest : public ::testing::Test {
   fs::path folder(std::string_view id) const { return reciter_dir(store.paths.audio_dir, id); }
 
   nlohmann::ordered_json list() {
+    auto on_disk = reciters_on_disk(store.paths.audio_dir);
+    EXPECT_TRUE(on_disk) << on_disk.error().detail();
+    if (!on_disk) return {};
     auto conn = store.db->lock();
-    auto result = reciter_list(**conn, jobs, store.paths.audio_dir);
+    auto result = reciter_list(**conn, jobs, *on_disk);
     EXPECT_TRUE(result) << result.error().detail();
     return result ? *result : nlohmann::ordered_json();
   }
@@ -335,9 +338,11 @@ TEST_F(ReciterListTest, FailureToWriteTheSourceRowFailsTheList) {
   for (std::uint16_t n = 1; n <= 114; ++n) {
     for (std::uint16_t a = 1; a <= counts()[n - 1]; ++a) write_file(dir / ayah_file_name(n, a), 1);
   }
+  auto on_disk = reciters_on_disk(store.paths.audio_dir);
+  ASSERT_TRUE(on_disk);
   auto conn = store.db->lock();
   ASSERT_TRUE((*conn)->exec("DROP TABLE sources"));
-  auto result = reciter_list(**conn, jobs, store.paths.audio_dir);
+  auto result = reciter_list(**conn, jobs, *on_disk);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code(), ErrorCode::Database);
 }

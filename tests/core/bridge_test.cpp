@@ -19,26 +19,26 @@ Reply call(const Bridge& bridge, std::string_view name, const Json& args) {
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() : bridge(pool) {
-    bridge.sync<std::uint16_t, std::uint16_t, std::uint16_t, bool>(
+    bridge.sync(
         "ayat", {"surah", "from", "to", "tajweed"},
         [](std::uint16_t surah, std::uint16_t from, std::uint16_t to, bool tajweed) -> Result<Json> {
           if (surah < 1 || surah > 114 || from > to) return fail(CoreError::invalid("bad range"));
           return Json{{"surah", surah}, {"from", from}, {"to", to}, {"tajweed", tajweed}};
         });
-    bridge.sync<>("clear_history", {}, []() -> Result<Json> { return nullptr; });
-    bridge.sync<std::string, std::string>("set_setting", {"key", "value"},
+    bridge.sync("clear_history", {}, []() -> Result<Json> { return nullptr; });
+    bridge.sync("set_setting", {"key", "value"},
                                           [](const std::string&, const std::string&) -> Result<Json> {
                                             return nullptr;
                                           });
-    bridge.sync<std::int64_t>("remove_bookmark", {"id"}, [](std::int64_t) -> Result<Json> {
+    bridge.sync("remove_bookmark", {"id"}, [](std::int64_t) -> Result<Json> {
       return fail(CoreError::db("no such table: bookmarks"));
     });
-    bridge.sync<std::string, std::optional<std::uint32_t>>(
+    bridge.sync(
         "page", {"query", "offset"},
         [](const std::string& query, std::optional<std::uint32_t> offset) -> Result<Json> {
           return Json{{"query", query}, {"offset", offset ? Json(*offset) : Json(nullptr)}};
         });
-    bridge.task<std::string>("set_locale", {"locale"}, [](const std::string& locale, Bridge::Complete done) {
+    bridge.task("set_locale", {"locale"}, [](const std::string& locale, Bridge::Complete done) {
       if (locale != "en") return done(fail(CoreError::invalid("unknown locale")));
       done(Json(nullptr));
     });

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search_support.h"
-#include "setup/stem.h"
+#include "text/stem.h"
 
 namespace lumara {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/content.h"
 #include "setup/runner.h"
-#include "setup/status.h"
+#include "setup/stale.h"
 #include "setup_support.h"
 #include "util/sha256.h"
 

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/sources.h"
-#include "setup/status.h"
 #include "setup_support.h"
 #include "util/sha256.h"
 

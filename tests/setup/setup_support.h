@@ -138,7 +138,6 @@ inline void make_set_up(const std::filesystem::path& into) {
   States states;
   states.db = std::make_shared<DbState>(*Connection::open(paths.db_path));
   states.guard = std::make_shared<AsyncMutex>(pool);
-  states.jobs = std::make_shared<AudioJobs>();
   states.events = &events;
   states.pool = &pool;
 

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "setup/stem.h"
+#include "text/stem.h"
 #include "support/fixtures.h"
 #include "util/sha256.h"
 #include "util/zip.h"

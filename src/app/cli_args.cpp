@@ -1,4 +1,4 @@
-#include "core/cli_args.h"
+#include "app/cli_args.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,16 +12,10 @@
 namespace lumara {
 
 // {text, tajweed, translation, mushaf, stale, sources, catalogue, reciters,
-// audio_hosts, download_failure}, in that order.
+// audio_hosts, download_failure, read_only}, in that order. `read_only` is null, or why
+// the store was opened read-only: "read_only" (the folder) or "disk_full".
 Result<Json> status(DbState& db, AudioJobs& jobs, const AppPaths& paths);
 // The same with AppPaths resolved at this moment.
 Result<Json> status(DbState& db, AudioJobs& jobs);
-
-// True when a stored digest of the text, tajweed or mushaf differs from the expected
-// one, when the stored page layout predates the word-to-ayah keys, or when the current
-// language's translation is behind its snapshot (see translation_stale), or when what an
-// import wrote is no longer all there (its rows, the mushaf fonts). Missing data is never
-// stale. The caller holds the Db lock.
-Result<bool> data_stale(Connection& db, const AppPaths& paths);
 
 }  // namespace lumara

@@ -1,4 +1,4 @@
-#include "setup/stem.h"
+#include "text/stem.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/indonesian_stemmer.h"
+#include "text/indonesian_stemmer.h"
 
 namespace lumara {
 namespace {

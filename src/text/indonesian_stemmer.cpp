@@ -1,4 +1,4 @@
-#include "setup/indonesian_stemmer.h"
+#include "text/indonesian_stemmer.h"
 
 #include <algorithm>
 #include <array>

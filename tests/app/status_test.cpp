@@ -1,11 +1,11 @@
-#include "setup/status.h"
+#include "app/status.h"
 
 #include <gtest/gtest.h>
 
 #include "audio/catalogue.h"
 #include "core/translation_sources.h"
 #include "core/sources.h"
-#include "setup_support.h"
+#include "setup/setup_support.h"
 
 namespace lumara {
 namespace {
@@ -28,7 +28,8 @@ TEST(Status, EmptyStoreHasNothingAndIsNotStale) {
   const Json s = status_of(store, jobs);
   EXPECT_EQ(keys_of(s), (std::vector<std::string>{"text", "tajweed", "translation", "mushaf",
                                                   "stale", "sources", "catalogue", "reciters",
-                                                  "audio_hosts", "download_failure"}));
+                                                  "audio_hosts", "download_failure", "read_only"}));
+  EXPECT_TRUE(s["read_only"].is_null());
   EXPECT_EQ(s["text"], false);
   EXPECT_EQ(s["tajweed"], false);
   EXPECT_EQ(s["translation"], false);

@@ -1,4 +1,4 @@
-#include "setup/stem.h"
+#include "text/stem.h"
 
 #include <libstemmer.h>
 #include <unicode/locid.h>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "setup/indonesian_stemmer.h"
+#include "text/indonesian_stemmer.h"
 
 namespace lumara {
 namespace {

@@ -1,0 +1,98 @@
+#include "app/modes.h"
+
+#include <future>
+#include <iostream>
+
+#include "core/store_failure.h"
+#include "search/search.h"
+#include "setup/runner.h"
+
+namespace lumara {
+namespace {
+
+// The setup's events go to the core's listeners: the mode prints no progress, only the
+// wait for another process (run_headless_mode listens for that).
+Result<SearchResult> set_up_and_search(DbState& db, const Events& events,
+                                       const std::string& query) {
+  if (auto ready = run_setup(db, events); !ready) return fail(ready.error());
+  auto conn = db.lock();
+  if (!conn) return fail(conn.error());
+  return search_text(**conn, query);
+}
+
+}  // namespace
+
+int run_search_mode(const States& states, const std::string& query, std::ostream& out,
+                    std::ostream& err) {
+  std::promise<Result<SearchResult>> finished;
+  auto outcome = finished.get_future();
+  states.guard->lock_then([&finished, &query, db = states.db,
+                           events = states.events](AsyncMutex::Held held) {
+    Result<SearchResult> result = set_up_and_search(*db, *events, query);
+    held.reset();
+    finished.set_value(std::move(result));
+  });
+  auto result = outcome.get();
+  if (!result) {
+    err << "search failed: " << result.error().detail() << '\n';
+    return 1;
+  }
+  // Stored texts are UTF-8; a stray invalid byte is replaced rather than ending the run.
+  out << to_json(*result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+      << '\n';
+  out.flush();
+  return 0;
+}
+
+bool wants_headless_mode(const CliArgs& args) {
+  return args.setup || args.check || args.search.has_value() || args.audio.has_value();
+}
+
+namespace {
+
+// --setup: prints each progress payload as one line on standard output (flushed, so a
+// reader sees every step as it starts), runs the setup under SetupLock and waits for it.
+// --check does the same with the thorough check.
+int setup_mode(Core& core, SetupCheck check) {
+  core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
+    std::cout << payload.dump() << std::endl;
+  });
+  std::promise<Result<void>> finished;
+  auto outcome = finished.get_future();
+  core.states.guard->lock_then([&core, &finished, check](AsyncMutex::Held held) {
+    auto result = run_setup(*core.states.db, core.events, check);
+    held.reset();
+    finished.set_value(std::move(result));
+  });
+  const auto result = outcome.get();
+  if (!result) {
+    std::cerr << "setup failed: " << result.error().detail() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
+  if (!wants_headless_mode(args)) return std::nullopt;
+  if (const auto& why = core.states.db->read_only()) {
+    std::cerr << "the data folder cannot be written ("
+              << (*why == StoreProblem::DiskFull ? "the disk is full" : "it is read-only")
+              << "): its data is read as it is and nothing is saved" << std::endl;
+  }
+  // Every mode runs the setup first, which may have to wait for another process.
+  core.events.listen(kSetupWaiting, [](const std::string&, const Json& payload) {
+    std::cerr << "waiting for another Lumara to finish setting up "
+              << payload.value("folder", std::string()) << std::endl;
+  });
+  if (args.setup || args.check) {
+    return setup_mode(core, args.check ? SetupCheck::Thorough : SetupCheck::Quick);
+  }
+  if (args.search) return run_search_mode(core.states, *args.search, std::cout, std::cerr);
+  // The downloads are not part of this build yet; refuse plainly rather than pretend.
+  std::cerr << "audio download failed: this build has no recitation downloads yet\n";
+  return 1;
+}
+
+}  // namespace lumara
