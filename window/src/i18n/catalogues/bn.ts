@@ -46,6 +46,12 @@ export const bn: Catalogue = {
       mushaf: "606টি ফন্ট ও 604টি মুসহাফ পৃষ্ঠা ইনস্টল করা হচ্ছে",
       done: "সম্পন্ন",
     },
+    kinds: {
+      text: "কুরআনের পাঠ",
+      tajweed: "তাজবীদের রং",
+      translation: "অনুবাদ",
+      mushaf: "মুসহাফের পৃষ্ঠা",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -192,6 +198,7 @@ export const bn: Catalogue = {
     playFrom: "এই আয়াত থেকে তিলাওয়াত চালান",
     play: "চালান",
     footnotes: "পাদটীকা",
+    noteMark: (n) => `পাদটীকা ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `আয়াত 1 থেকে ${num(n)}`,

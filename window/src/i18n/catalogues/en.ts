@@ -39,6 +39,12 @@ export const en: Catalogue = {
       mushaf: "installing 606 fonts and 604 mushaf pages",
       done: "done",
     },
+    kinds: {
+      text: "Qur'an text",
+      tajweed: "Tajweed colours",
+      translation: "Translation",
+      mushaf: "Mushaf pages",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -185,6 +191,7 @@ export const en: Catalogue = {
     playFrom: "Play the recitation from this ayah",
     play: "Play",
     footnotes: "Footnotes",
+    noteMark: (n) => `footnote ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayah 1 to ${num(n)}`,

@@ -43,6 +43,12 @@ export const fr: Catalogue = {
       mushaf: "installation de 606 polices et de 604 pages du mushaf",
       done: "terminé",
     },
+    kinds: {
+      text: "Texte du Coran",
+      tajweed: "Couleurs du tajwid",
+      translation: "Traduction",
+      mushaf: "Pages du mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -181,6 +187,7 @@ export const fr: Catalogue = {
     playFrom: "Écouter la récitation à partir de ce verset",
     play: "Lire",
     footnotes: "Notes",
+    noteMark: (n) => `note ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `verset 1 à ${num(n)}`,

@@ -40,6 +40,12 @@ export const id: Catalogue = {
       mushaf: "memasang 606 fon dan 604 halaman mushaf",
       done: "selesai",
     },
+    kinds: {
+      text: "Teks Al-Qur'an",
+      tajweed: "Warna tajwid",
+      translation: "Terjemahan",
+      mushaf: "Halaman mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -186,6 +192,7 @@ export const id: Catalogue = {
     playFrom: "Putar murattal dari ayat ini",
     play: "Putar",
     footnotes: "Catatan kaki",
+    noteMark: (n) => `catatan kaki ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayat 1 sampai ${num(n)}`,

@@ -39,6 +39,12 @@ export const ms: Catalogue = {
       mushaf: "memasang 606 fon dan 604 halaman mushaf",
       done: "selesai",
     },
+    kinds: {
+      text: "Teks al-Quran",
+      tajweed: "Warna tajwid",
+      translation: "Terjemahan",
+      mushaf: "Halaman mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -185,6 +191,7 @@ export const ms: Catalogue = {
     playFrom: "Mainkan bacaan dari ayat ini",
     play: "Main",
     footnotes: "Nota kaki",
+    noteMark: (n) => `nota kaki ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayat 1 hingga ${num(n)}`,

@@ -44,6 +44,12 @@ export const ru: Catalogue = {
       mushaf: "установка 606 шрифтов и 604 страниц мусхафа",
       done: "готово",
     },
+    kinds: {
+      text: "Текст Корана",
+      tajweed: "Цвета таджвида",
+      translation: "Перевод",
+      mushaf: "Страницы мусхафа",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -190,6 +196,7 @@ export const ru: Catalogue = {
     playFrom: "Слушать чтение с этого аята",
     play: "Слушать",
     footnotes: "Примечания",
+    noteMark: (n) => `примечание ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `аяты с 1 по ${num(n)}`,

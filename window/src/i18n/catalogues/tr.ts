@@ -40,6 +40,12 @@ export const tr: Catalogue = {
       mushaf: "606 yazı tipi ve 604 mushaf sayfası kuruluyor",
       done: "tamamlandı",
     },
+    kinds: {
+      text: "Kur'an metni",
+      tajweed: "Tecvit renkleri",
+      translation: "Meal",
+      mushaf: "Mushaf sayfaları",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -186,6 +192,7 @@ export const tr: Catalogue = {
     playFrom: "Tilaveti bu ayetten çal",
     play: "Çal",
     footnotes: "Dipnotlar",
+    noteMark: (n) => `dipnot ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayet 1 ile ${num(n)} arası`,

@@ -40,6 +40,12 @@ export const zhHans: Catalogue = {
       mushaf: "正在安装 606 个字体和 604 页经本",
       done: "完成",
     },
+    kinds: {
+      text: "古兰经经文",
+      tajweed: "泰吉威德颜色",
+      translation: "译文",
+      mushaf: "经本页面",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -184,6 +190,7 @@ export const zhHans: Catalogue = {
     playFrom: "从此节开始播放诵读",
     play: "播放",
     footnotes: "脚注",
+    noteMark: (n) => `脚注 ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `第 1 至 ${num(n)} 节`,
