@@ -107,8 +107,7 @@ describe("setup screen", () => {
     expect(core.transport.calls.some((c) => c.cmd === "run_setup")).toBe(false);
     // The English list: the shared sources and the English translation only.
     const names = [...document.querySelectorAll("li[data-state] .font-medium")].map((e) => e.textContent);
-    expect(names).toHaveLength(4);
-    expect(names[0]).toBe("Qur'an text (Tanzil Uthmani v1.1)");
+    expect(names).toEqual(["Qur'an text", "Tajweed colours", "Translation", "Mushaf pages"]);
 
     fireEvent.click(start);
     await waitFor(() => expect(core.transport.calls.filter((c) => c.cmd === "run_setup")).toHaveLength(1));

@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { ERROR_CODES } from "../../src/api/errors";
-import { CATALOGUES, lookup, SETUP_STEPS } from "../../src/i18n/catalogues";
+import { CATALOGUES, lookup, SETUP_STEPS, SOURCE_KINDS } from "../../src/i18n/catalogues";
 import { formatNumber } from "../../src/i18n/format";
 import { LANGUAGES, type Locale } from "../../src/i18n/languages";
 
@@ -21,7 +21,8 @@ const TREE: Record<string, string[]> = {
   ],
   setup: [
     "intro", "pick", "start", "licence", "steps.text", "steps.tajweed", "steps.translation", "steps.stems",
-    "steps.mushaf", "steps.done", "steps.waiting",
+    "steps.mushaf", "steps.done", "steps.waiting", "kinds.text", "kinds.tajweed", "kinds.translation",
+    "kinds.mushaf",
   ],
   sources: [
     "tanzil-uthmani.name", "tanzil-uthmani.attribution", "tajweed-dunvel-hafs.name",
@@ -55,7 +56,7 @@ const TREE: Record<string, string[]> = {
     "filter", "list", "ayah", "noMatch", "ayahRange/2",
   ],
   ayah: [
-    "bookmark", "removeBookmark", "star", "removeStar", "playFrom", "play", "footnotes",
+    "bookmark", "removeBookmark", "star", "removeStar", "playFrom", "play", "footnotes", "noteMark/1",
   ],
   repeat: [
     "ayahRange/1", "from", "to", "surahOf/1", "ayahOf/1", "perAyah", "rounds", "endless", "times/1", "start",
@@ -154,6 +155,7 @@ function leaf(catalogue: unknown, path: string): unknown {
 // Sample arguments for every message function outside `errors` (which all take the detail).
 const SAMPLES: Record<string, unknown[]> = {
   "reader.ayatCount": [7],
+  "ayah.noteMark": [2],
   "picker.ayahRange": ["1", "286"],
   "reader.playFromHere": ["Mishary Rashid Alafasy"],
   "reader.ayahOfPage": [3, 9],
@@ -204,11 +206,11 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 320 leaves and 53 functions", () => {
+  it("has 20 groups, 325 leaves and 54 functions", () => {
     const expected = expectedShape();
     expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(320);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(53);
+    expect(expected).toHaveLength(325);
+    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(54);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {
@@ -220,8 +222,9 @@ describe("catalogue tree", () => {
     expect(CATALOGUES[code].errors.other("only this")).toBe("only this");
   });
 
-  it.each(CODES)("%s names every setup step", (code) => {
+  it.each(CODES)("%s names every setup step and every kind of source", (code) => {
     expect(Object.keys(CATALOGUES[code].setup.steps)).toEqual([...SETUP_STEPS]);
+    expect(Object.keys(CATALOGUES[code].setup.kinds)).toEqual([...SOURCE_KINDS]);
   });
 });
 
@@ -379,6 +382,10 @@ const QUOTED: [string, string][] = [
   ["setup.steps.translation", "installing the translation and the search index"],
   ["setup.steps.stems", "preparing root-word search"],
   ["setup.steps.mushaf", "installing 606 fonts and 604 mushaf pages"],
+  ["setup.kinds.text", "Qur'an text"],
+  ["setup.kinds.tajweed", "Tajweed colours"],
+  ["setup.kinds.translation", "Translation"],
+  ["setup.kinds.mushaf", "Mushaf pages"],
   ["setup.steps.done", "done"],
   ["setup.steps.waiting", "waiting for another copy of Lumara to finish preparing the data"],
   ["sources.tanzil-uthmani.name", "Qur'an text (Tanzil Uthmani v1.1)"],
@@ -595,6 +602,7 @@ describe("English texts", () => {
   const functions: [string, string, string][] = [
     ["reader.playFromHere", CATALOGUES.en.reader.playFromHere("Alafasy"), "Play the recitation from here (Alafasy)"],
     ["reader.ayahOfPage", CATALOGUES.en.reader.ayahOfPage(2, 9), "2 of 9 on this page"],
+    ["ayah.noteMark", CATALOGUES.en.ayah.noteMark(2), "footnote 2"],
     ["repeat.ayahRange", CATALOGUES.en.repeat.ayahRange(286), "ayah 1 to 286"],
     ["repeat.surahOf", CATALOGUES.en.repeat.surahOf("From"), "From: surah"],
     ["repeat.ayahOf", CATALOGUES.en.repeat.ayahOf("To"), "To: ayah"],

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CatalogueEntry } from "../../src/api/types";
-import { entryStates, parseProgress, setupSources } from "../../src/views/setup/progress";
+import { entryStates, parseProgress, setupSources, sourceKind } from "../../src/views/setup/progress";
 
 const entry = (id: string, locale: string | null): CatalogueEntry => ({
   id,
@@ -44,5 +44,18 @@ describe("setup sources", () => {
   it("reads payloads defensively", () => {
     expect(parseProgress(null)).toBeNull();
     expect(parseProgress({ source: "a", phase: 3 })).toEqual({ source: "a", phase: "", step: "" });
+  });
+});
+
+describe("source kinds", () => {
+  it.each([
+    ["tanzil-uthmani", null, "text"],
+    ["tajweed-dunvel-hafs", null, "tajweed"],
+    ["kfgqpc-v4", null, "mushaf"],
+    ["quranenc-english-saheeh", "en", "translation"],
+    ["tanzil-bengali-muhiuddin", "bn", "translation"],
+    ["something-new", null, null],
+  ] as const)("%s is %s", (id, locale, kind) => {
+    expect(sourceKind(entry(id, locale))).toBe(kind);
   });
 });

@@ -49,6 +49,12 @@ export const bn: Catalogue = {
       done: "সম্পন্ন",
       waiting: "Lumara-র আরেকটি কপি ডেটা প্রস্তুত করা শেষ করার অপেক্ষায়",
     },
+    kinds: {
+      text: "কুরআনের পাঠ",
+      tajweed: "তাজবীদের রং",
+      translation: "অনুবাদ",
+      mushaf: "মুসহাফের পৃষ্ঠা",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -195,6 +201,7 @@ export const bn: Catalogue = {
     playFrom: "এই আয়াত থেকে তিলাওয়াত চালান",
     play: "চালান",
     footnotes: "পাদটীকা",
+    noteMark: (n) => `পাদটীকা ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `আয়াত 1 থেকে ${num(n)}`,

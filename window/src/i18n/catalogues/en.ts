@@ -42,6 +42,12 @@ export const en: Catalogue = {
       done: "done",
       waiting: "waiting for another copy of Lumara to finish preparing the data",
     },
+    kinds: {
+      text: "Qur'an text",
+      tajweed: "Tajweed colours",
+      translation: "Translation",
+      mushaf: "Mushaf pages",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -188,6 +194,7 @@ export const en: Catalogue = {
     playFrom: "Play the recitation from this ayah",
     play: "Play",
     footnotes: "Footnotes",
+    noteMark: (n) => `footnote ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayah 1 to ${num(n)}`,

@@ -46,6 +46,12 @@ export const fr: Catalogue = {
       done: "terminé",
       waiting: "en attente d’une autre copie de Lumara qui prépare les données",
     },
+    kinds: {
+      text: "Texte du Coran",
+      tajweed: "Couleurs du tajwid",
+      translation: "Traduction",
+      mushaf: "Pages du mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -184,6 +190,7 @@ export const fr: Catalogue = {
     playFrom: "Écouter la récitation à partir de ce verset",
     play: "Lire",
     footnotes: "Notes",
+    noteMark: (n) => `note ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `verset 1 à ${num(n)}`,

@@ -43,6 +43,12 @@ export const id: Catalogue = {
       done: "selesai",
       waiting: "menunggu salinan Lumara lain selesai menyiapkan data",
     },
+    kinds: {
+      text: "Teks Al-Qur'an",
+      tajweed: "Warna tajwid",
+      translation: "Terjemahan",
+      mushaf: "Halaman mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -189,6 +195,7 @@ export const id: Catalogue = {
     playFrom: "Putar murattal dari ayat ini",
     play: "Putar",
     footnotes: "Catatan kaki",
+    noteMark: (n) => `catatan kaki ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayat 1 sampai ${num(n)}`,

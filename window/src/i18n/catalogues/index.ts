@@ -29,5 +29,5 @@ export function lookup<T>(group: Readonly<Record<string, T>>, id: string): T | u
   return Object.prototype.hasOwnProperty.call(group, id) ? group[id] : undefined;
 }
 
-export type { Catalogue, SetupStep, SourceEntry } from "./types";
-export { SETUP_STEPS } from "./types";
+export type { Catalogue, SetupStep, SourceEntry, SourceKind } from "./types";
+export { SETUP_STEPS, SOURCE_KINDS } from "./types";

@@ -42,6 +42,12 @@ export const ms: Catalogue = {
       done: "selesai",
       waiting: "menunggu salinan Lumara yang lain selesai menyediakan data",
     },
+    kinds: {
+      text: "Teks al-Quran",
+      tajweed: "Warna tajwid",
+      translation: "Terjemahan",
+      mushaf: "Halaman mushaf",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -188,6 +194,7 @@ export const ms: Catalogue = {
     playFrom: "Mainkan bacaan dari ayat ini",
     play: "Main",
     footnotes: "Nota kaki",
+    noteMark: (n) => `nota kaki ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayat 1 hingga ${num(n)}`,

@@ -47,6 +47,12 @@ export const ru: Catalogue = {
       done: "готово",
       waiting: "ожидание: другая копия Lumara готовит данные",
     },
+    kinds: {
+      text: "Текст Корана",
+      tajweed: "Цвета таджвида",
+      translation: "Перевод",
+      mushaf: "Страницы мусхафа",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -193,6 +199,7 @@ export const ru: Catalogue = {
     playFrom: "Слушать чтение с этого аята",
     play: "Слушать",
     footnotes: "Примечания",
+    noteMark: (n) => `примечание ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `аяты с 1 по ${num(n)}`,

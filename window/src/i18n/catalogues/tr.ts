@@ -43,6 +43,12 @@ export const tr: Catalogue = {
       done: "tamamlandı",
       waiting: "başka bir Lumara kopyasının verileri hazırlamayı bitirmesi bekleniyor",
     },
+    kinds: {
+      text: "Kur'an metni",
+      tajweed: "Tecvit renkleri",
+      translation: "Meal",
+      mushaf: "Mushaf sayfaları",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -189,6 +195,7 @@ export const tr: Catalogue = {
     playFrom: "Tilaveti bu ayetten çal",
     play: "Çal",
     footnotes: "Dipnotlar",
+    noteMark: (n) => `dipnot ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `ayet 1 ile ${num(n)} arası`,

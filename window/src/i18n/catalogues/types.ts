@@ -5,6 +5,9 @@ import type { ErrorMessages } from "../../api/errors";
 export const SETUP_STEPS = ["text", "tajweed", "translation", "stems", "mushaf", "done", "waiting"] as const;
 export type SetupStep = (typeof SETUP_STEPS)[number];
 
+export const SOURCE_KINDS = ["text", "tajweed", "translation", "mushaf"] as const;
+export type SourceKind = (typeof SOURCE_KINDS)[number];
+
 /** A source's display name and the line that credits it. */
 export interface SourceEntry {
   name: string;
@@ -44,6 +47,8 @@ export interface Catalogue {
     start: string;
     licence: string;
     steps: Record<SetupStep, string>;
+    /** What each kind of source is, in plain words, for the setup screen's list. */
+    kinds: Record<SourceKind, string>;
   };
   /** By source id, as the core's source catalogue names them. */
   sources: {
@@ -151,6 +156,8 @@ export interface Catalogue {
     playFrom: string;
     play: string;
     footnotes: string;
+    /** The accessible name of a footnote marker in a translation. */
+    noteMark: (n: number) => string;
   };
   repeat: {
     ayahRange: (n: number) => string;

@@ -43,6 +43,12 @@ export const zhHans: Catalogue = {
       done: "完成",
       waiting: "正在等待另一个 Lumara 完成数据准备",
     },
+    kinds: {
+      text: "古兰经经文",
+      tajweed: "泰吉威德颜色",
+      translation: "译文",
+      mushaf: "经本页面",
+    },
   },
   sources: {
     "tanzil-uthmani": {
@@ -187,6 +193,7 @@ export const zhHans: Catalogue = {
     playFrom: "从此节开始播放诵读",
     play: "播放",
     footnotes: "脚注",
+    noteMark: (n) => `脚注 ${num(n)}`,
   },
   repeat: {
     ayahRange: (n) => `第 1 至 ${num(n)} 节`,

@@ -9,6 +9,7 @@ import { usePrefs } from "../../prefs/context";
 import { stripBasmalahSpans } from "../../tajweed/segment";
 import { endMark, stripTranslationNumber } from "./text";
 import { TajweedText } from "./TajweedText";
+import { TranslationText } from "./TranslationText";
 
 export interface AyahCardProps {
   ayah: AyahRow;
@@ -110,13 +111,7 @@ export const AyahCard = memo(function AyahCard({ ayah, bookmarked, playing, mark
             {endMark(ayah.ayah)}
           </span>
         </p>
-        {translation !== null && <p class="text-[0.95rem] leading-relaxed">{translation}</p>}
-        {translation !== null && ayah.footnotes ? (
-          <details class="text-sm">
-            <summary class="cursor-pointer text-muted hover:text-ink">{t.ayah.footnotes}</summary>
-            <p class="mt-2 whitespace-pre-line text-muted">{ayah.footnotes}</p>
-          </details>
-        ) : null}
+        {translation !== null && <TranslationText text={translation} footnotes={ayah.footnotes} />}
       </div>
     </li>
   );

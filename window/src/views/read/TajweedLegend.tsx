@@ -25,7 +25,7 @@ export function TajweedLegend() {
       <p class="mt-3 text-xs text-muted">
         {t.tajweed.credit}{" "}
         <a href={TAJWEED_DATA_URL} class="underline">
-          dunvel/quran-tajweed
+          cpfair/quran-tajweed
         </a>
         {", "}
         <a href={CC_BY_4_URL} class="underline">

@@ -11,7 +11,7 @@ import { useLanguage } from "../../i18n/context";
 import { AppMark } from "../../frame/AppMark";
 import { Button } from "../../ui/Button";
 import { LanguagePicker } from "../../ui/LanguagePicker";
-import { entryStates, parseProgress, setupSources, type EntryState, type SetupProgress } from "./progress";
+import { entryStates, parseProgress, setupSources, sourceKind, type EntryState, type SetupProgress } from "./progress";
 
 export interface SetupScreenProps {
   status: Status;
@@ -118,16 +118,16 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
         <ul class="flex flex-col divide-y divide-line rounded-xl border border-line bg-surface" aria-busy={running}>
           {entries.map((entry, i) => {
             const state = states[i];
-            const source = lookup(t.sources, entry.id);
+            // Plain words here; the exact credits (projects, packages, versions)
+            // are on the About screen and in each entry's licence text.
+            const kind = sourceKind(entry);
+            const name = kind ? t.setup.kinds[kind] : (lookup(t.sources, entry.id)?.name ?? entry.id);
             const licence = lookup(t.licences, entry.licence) ?? entry.licence;
             const stepText = progress && state === "busy" ? (lookup(t.setup.steps, progress.step) ?? progress.step) : null;
             return (
               <li key={entry.id} class="flex flex-col gap-1 px-4 py-3" data-state={state}>
                 <div class="flex items-start justify-between gap-3">
-                  <div class="flex min-w-0 flex-col">
-                    <span class={`font-medium ${state === "wait" ? "text-muted" : ""}`}>{source?.name ?? entry.id}</span>
-                    {source?.attribution && <span class="text-sm text-muted">{source.attribution}</span>}
-                  </div>
+                  <span class={`min-w-0 font-medium ${state === "wait" ? "text-muted" : ""}`}>{name}</span>
                   <span aria-hidden="true" class={`w-4 shrink-0 text-end ${state === "done" ? "text-action" : "text-muted"}`}>
                     {MARKS[state]}
                   </span>

@@ -56,14 +56,26 @@ describe("AyahCard", () => {
   });
 
   it("opens the footnotes disclosure with their line breaks kept", () => {
-    card(row({ footnotes: "[1] first note\n[2] second note" }));
+    card(row({ footnotes: "[1] first note\n[2] second note\ncontinued" }));
     const details = document.querySelector("details")!;
     expect(details.open).toBe(false);
     fireEvent.click(screen.getByText("Footnotes"));
     details.open = true;
-    const body = details.querySelector("p")!;
-    expect(body.textContent).toBe("[1] first note\n[2] second note");
-    expect(body.className).toContain("whitespace-pre-line");
+    const items = [...details.querySelectorAll("li")];
+    expect(items.map((li) => li.querySelector(".note-mark")?.getAttribute("aria-label"))).toEqual(["footnote 1", "footnote 2"]);
+    expect(items[1].querySelector("span")!.textContent).toBe("second note\ncontinued");
+    expect(items[1].querySelector("span")!.className).toContain("whitespace-pre-line");
+  });
+
+  it("draws footnote markers as note marks and keeps the translator's brackets as text", () => {
+    card(row({ translation: "12. [All] praise is [due] to Allah, Lord[1] of the worlds", footnotes: "[1] a note" }));
+    const p = screen.getByText(/praise is/);
+    expect(p.childNodes[0].textContent).toBe("[All] praise is [due] to Allah, Lord");
+    const mark = p.querySelector(".note-mark")!;
+    expect(mark.tagName).toBe("SUP");
+    expect(mark.textContent).toBe("1");
+    expect(mark.getAttribute("aria-label")).toBe("footnote 1");
+    expect(p.textContent).toBe("[All] praise is [due] to Allah, Lord1 of the worlds");
   });
 
   it("has no footnotes disclosure for an empty note", () => {

@@ -12,6 +12,7 @@ import { IconButton } from "../../../ui/IconButton";
 import { Sheet } from "../../../ui/Sheet";
 import { stripBasmalah } from "../../../tajweed/segment";
 import { stripTranslationNumber } from "../text";
+import { TranslationText } from "../TranslationText";
 
 /** The global numbers of a page's ayat, in order. */
 export function pageAyat(page: number): number[] {
@@ -89,13 +90,12 @@ export function AyahSheet({ ayah, page, surahs, bookmarked, onMove, onClose, onP
                   {stripBasmalah(ref.surah, ref.ayah, loaded.arabic)}
                 </p>
               ) : null}
-              <p class="text-[0.95rem] leading-relaxed">{loaded?.translation ? stripTranslationNumber(loaded.translation, ref.ayah) : ""}</p>
-              {loaded?.footnotes ? (
-                <details class="mt-3 text-sm">
-                  <summary class="cursor-pointer text-muted hover:text-ink">{t.ayah.footnotes}</summary>
-                  <p class="mt-2 whitespace-pre-line text-muted">{loaded.footnotes}</p>
-                </details>
-              ) : null}
+              <div class="flex flex-col gap-3">
+                <TranslationText
+                  text={loaded?.translation ? stripTranslationNumber(loaded.translation, ref.ayah) : ""}
+                  footnotes={loaded?.footnotes ?? null}
+                />
+              </div>
             </>
           )}
         </div>

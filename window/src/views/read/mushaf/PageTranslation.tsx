@@ -7,6 +7,7 @@ import type { Surah } from "../../../frame/surahs";
 import { useLanguage } from "../../../i18n/context";
 import { pageSegments } from "../../../quran/positions";
 import { stripTranslationNumber } from "../text";
+import { TranslationText } from "../TranslationText";
 
 type Loaded = { page: number; state: "loading" } | { page: number; state: "failed" } | { page: number; state: "ready"; runs: AyahRow[][] };
 
@@ -44,9 +45,9 @@ export function PageTranslation({ page, surahs }: { page: number; surahs: readon
                     <span class="flex size-7 shrink-0 items-center justify-center rounded-full border border-line-strong text-xs font-medium tabular-nums">
                       {row.ayah}
                     </span>
-                    <p class="min-w-0 flex-1 text-[0.95rem] leading-relaxed">
-                      {row.translation ? stripTranslationNumber(row.translation, row.ayah) : ""}
-                    </p>
+                    <div class="flex min-w-0 flex-1 flex-col gap-2">
+                      <TranslationText text={row.translation ? stripTranslationNumber(row.translation, row.ayah) : ""} footnotes={row.footnotes} />
+                    </div>
                   </li>
                 ))}
               </ol>
