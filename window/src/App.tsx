@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks"
 import { api, debugShot, player } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
-import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./api/startUp";
+import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./startUp";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
 import { useEvent } from "./api/useEvent";
@@ -15,7 +15,7 @@ import { Frame } from "./frame/Frame";
 import { layoutFor } from "./frame/layout";
 import { handExternalLinks } from "./frame/links";
 import { isScreen, type Screen } from "./frame/screens";
-import { ayahKey, mergeSurahs } from "./frame/surahs";
+import { ayahKey, mergeSurahs } from "./quran/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { RecitationProvider, useRecitation } from "./player/recitation";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
-import { askStartUp } from "../src/api/startUp";
+import { askStartUp } from "../src/startUp";
 import { deliverEvent } from "../src/api/events";
 import { setTransport, webkitTransport } from "../src/api/transport";
 import { fakeCore, makeStatus } from "./helpers/fakeCore";

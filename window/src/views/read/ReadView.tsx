@@ -7,7 +7,7 @@ import { api, ayatArgs, player } from "../../api/api";
 import { arrivedEarly } from "../../api/early";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
-import { ayahKey } from "../../frame/surahs";
+import { ayahKey } from "../../quran/surahs";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
 import { useRecitation } from "../../player/recitation";

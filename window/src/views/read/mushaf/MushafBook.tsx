@@ -4,7 +4,7 @@
 import { ChevronLeft, ChevronRight, LoaderCircle, Play } from "lucide-preact";
 import { createPortal } from "preact/compat";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import type { Surah } from "../../../frame/surahs";
+import type { Surah } from "../../../quran/surahs";
 import { useLanguage } from "../../../i18n/context";
 import { ayahOfGlobal, juzOfPage, pageStart } from "../../../quran/positions";
 import { anySheetOpen } from "../../../ui/Sheet";
