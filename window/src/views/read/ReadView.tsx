@@ -7,6 +7,7 @@ import { api, ayatArgs, player } from "../../api/api";
 import { arrivedEarly } from "../../api/early";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
+import { useLatest } from "../../hooks/useLatest";
 import { ayahKey } from "../../quran/surahs";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
@@ -74,7 +75,7 @@ export function ReadView() {
   const listedSurah = useRef(0);
   const placeNow = useRef(place);
   placeNow.current = place;
-  const keepAnchor = () => {
+  const keepAnchor = useCallback(() => {
     const list = listRef.current;
     if (!list || mushafView) return;
     const card = firstCardInView(list);
@@ -82,10 +83,10 @@ export function ReadView() {
       const offset = card.getBoundingClientRect().top - list.getBoundingClientRect().top;
       anchor.current = { surah: place.surah, ayah: Number(card.id.slice(5)), offset };
     }
-  };
+  }, [mushafView, place.surah]);
   // Puts the anchored card back at its offset; read through a ref by the size
   // observer below, which outlives the render that made it.
-  const restoreAnchor = () => {
+  const restoreAnchor = useCallback(() => {
     const list = listRef.current;
     const a = anchor.current;
     if (!list || !a || mushafView || a.surah !== place.surah || listedSurah.current !== place.surah) return;
@@ -93,9 +94,8 @@ export function ReadView() {
     if (!card || !list.contains(card)) return;
     const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
     if (Math.abs(drift) >= 1) list.scrollTop += drift;
-  };
-  const restoreRef = useRef(restoreAnchor);
-  restoreRef.current = restoreAnchor;
+  }, [mushafView, place.surah]);
+  const restoreRef = useLatest(restoreAnchor);
 
   // Loading the whole surah; a late answer for an earlier request is dropped. The
   // first drawing uses the ayat start-up asked for, if they are already here. The
@@ -110,6 +110,7 @@ export function ReadView() {
         : arrivedEarly<AyahRow[]>("ayat", ayatArgs(place.surah, 1, count, prefs.tajweed))) ?? [],
   );
   const [drawn, setDrawn] = useState<CardWindow>(() => firstWindow(ayat.length, place.ayah));
+  const shownAyat = useLatest(ayat);
   useEffect(() => {
     if (mushafView) return;
     const id = ++request.current;
@@ -123,13 +124,14 @@ export function ReadView() {
         const redrawn = listedSurah.current === now.surah && a?.surah === now.surah && scrolled.current === ayahKey(now.surah, now.ayah);
         const at = redrawn && a ? a.ayah : now.ayah;
         // The same list as shown (start-up's early answer) keeps its cards.
-        if (list !== ayat) setDrawn(firstWindow(list.length, at));
+        if (list !== shownAyat.current) setDrawn(firstWindow(list.length, at));
         setAyat(list);
       },
       () => id === request.current && setAyat([]),
     );
-    // The list shown is read when an answer arrives; it is not a reason to ask again.
-  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale]);
+    // A change of language (and so of the surah list's names) asks again: the rows
+    // carry the translation.
+  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale, shownAyat]);
 
   // Scrolling to the place once its surah is loaded, and only when the place moved;
   // a place whose card is not drawn yet is drawn first.
@@ -145,10 +147,14 @@ export function ReadView() {
     document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
     // The place is the ayah at the top from now on, before its scroll event arrives.
     keepAnchor();
-  }, [ayat, drawn, place.surah, place.ayah, mushafView]);
+  }, [ayat, drawn, place.surah, place.ayah, mushafView, keepAnchor]);
 
   listedSurah.current = ayat[0]?.surah ?? 0;
-  useLayoutEffect(() => restoreAnchor(), [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
+  // The display settings are not read: each of them reflows the cards.
+  useLayoutEffect(
+    () => restoreAnchor(),
+    [restoreAnchor, ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale],
+  );
 
   // A change of the reader's width (the window resized, the two panes moved, the
   // rail or the bar taking over) or of its cards' height reflows every card: the
@@ -160,7 +166,7 @@ export function ReadView() {
     observer.observe(list);
     if (list.firstElementChild) observer.observe(list.firstElementChild);
     return () => observer.disconnect();
-  }, [mushafView]);
+  }, [mushafView, restoreRef]);
 
   // One more step of cards after each painted frame, until the surah is complete.
   const complete = isComplete(drawn, ayat.length);
@@ -172,29 +178,19 @@ export function ReadView() {
       setDrawn(next);
     }, 0);
     return () => window.clearTimeout(timer);
-  }, [drawn, ayat.length, complete, mushafView]);
+  }, [drawn, ayat.length, complete, mushafView, keepAnchor]);
 
   // User-timing marks for the drawing benchmarks (effects run after the frame that
   // drew the list): "ayat-drawn:<surah>:<count>" once a loaded list is on screen at
   // its place, "ayat-complete:<surah>:<count>" once every card is drawn, each with
   // ":tajweed" when the rows carry colours.
-  const timing = (what: string) => {
-    const coloured = ayat.some((row) => row.tajweed && row.tajweed.length > 0);
-    const name = `${what}:${place.surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
-    try {
-      performance.clearMarks(name);
-      performance.mark(name);
-    } catch {
-      // No user timing here: nothing to measure.
-    }
-  };
   useEffect(() => {
     if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    timing("ayat-drawn");
+    markDrawing("ayat-drawn", place.surah, ayat);
   }, [ayat, place.surah, mushafView]);
   useEffect(() => {
     if (mushafView || !complete || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    timing("ayat-complete");
+    markDrawing("ayat-complete", place.surah, ayat);
   }, [ayat, complete, place.surah, mushafView]);
 
   // Every change of the place is the last place read.
@@ -524,6 +520,18 @@ export function ReadView() {
       <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>
   );
+}
+
+/** One user-timing mark of the drawing benchmarks (see ReadView). */
+function markDrawing(what: string, surah: number, ayat: readonly AyahRow[]): void {
+  const coloured = ayat.some((row) => row.tajweed && row.tajweed.length > 0);
+  const name = `${what}:${surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
+  try {
+    performance.clearMarks(name);
+    performance.mark(name);
+  } catch {
+    // No user timing here: nothing to measure.
+  }
 }
 
 /**

@@ -8,6 +8,7 @@ import type { Status } from "../../api/types";
 import { useEvent } from "../../api/useEvent";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
+import { useLatest } from "../../hooks/useLatest";
 import { AppMark } from "../../frame/AppMark";
 import { Button } from "../../ui/Button";
 import { LanguagePicker } from "../../ui/LanguagePicker";
@@ -68,13 +69,14 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
     setRunning(false);
     await refreshStatus();
   };
+  const latestRun = useLatest(run);
 
+  // Runs once per life of the screen, when it is started.
   useEffect(() => {
     if (!started || ran.current) return;
     ran.current = true;
-    void run();
-    // Runs once per life of the screen; `run` reads only setters and refs.
-  }, [started]);
+    void latestRun.current();
+  }, [started, latestRun]);
 
   const entries = setupSources(status.catalogue, locale);
   const states = entryStates(entries, progress, error !== null);

@@ -93,7 +93,8 @@ export function MushafBook(props: MushafBookProps) {
   const live = useRef({ props, shown, next, prev, layout });
   live.current = { props, shown, next, prev, layout };
 
-  useEffect(() => props.onVisible(shown.first, last), [shown.first, last]);
+  // Told when the pages shown change, not when the parent draws a new handler.
+  useEffect(() => live.current.props.onVisible(shown.first, last), [shown.first, last]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
