@@ -204,11 +204,12 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 320 leaves and 53 functions", () => {
-    const expected = expectedShape();
-    expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(320);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(53);
+  it.each(CODES)("%s has 20 groups, 320 leaves and 53 functions", (code) => {
+    const catalogue = CATALOGUES[code];
+    const leaves = shape(catalogue);
+    expect(Object.keys(catalogue)).toHaveLength(20);
+    expect(leaves).toHaveLength(320);
+    expect(leaves.filter(([, kind]) => kind !== "text")).toHaveLength(53);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {
