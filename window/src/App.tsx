@@ -15,6 +15,8 @@ import { Frame } from "./frame/Frame";
 import { layoutFor } from "./frame/layout";
 import { handExternalLinks } from "./frame/links";
 import { isScreen, type Screen } from "./frame/screens";
+import { useLatest } from "./hooks/useLatest";
+import { useMounted } from "./hooks/useMounted";
 import { ayahKey, mergeSurahs } from "./quran/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { RecitationProvider, useRecitation } from "./player/recitation";
@@ -58,7 +60,7 @@ export function App() {
   const [startError, setStartError] = useState<AppError | null>(null);
   const [place, setPlace] = useState<Ref>(FIRST_PLACE);
   const [version, setVersion] = useState("");
-  const alive = useRef(true);
+  const alive = useMounted();
 
   const refreshStatus = useCallback(async () => {
     try {
@@ -71,10 +73,9 @@ export function App() {
       // never arrived is shown, so the window is not left blank.
       if (alive.current) setStartError(normaliseError(e));
     }
-  }, []);
+  }, [alive]);
 
   useEffect(() => {
-    alive.current = true;
     const lastRead = api.lastRead().then(lastPlace, () => null);
     void lastRead.then((last) => {
       if (alive.current && last) setPlace(last);
@@ -101,12 +102,8 @@ export function App() {
       (v) => alive.current && setVersion(v),
       () => undefined,
     );
-    const unhook = handExternalLinks();
-    return () => {
-      alive.current = false;
-      unhook();
-    };
-  }, [replace, refreshStatus]);
+    return handExternalLinks();
+  }, [replace, refreshStatus, alive]);
 
   useEffect(() => {
     const root = document.documentElement;
@@ -117,8 +114,7 @@ export function App() {
   // A reciter becomes playable when its first file lands, and changes again
   // when its download stops: refresh the status at both moments.
   const seen = useRef(new Set<string>());
-  const statusRef = useRef(status);
-  statusRef.current = status;
+  const statusRef = useLatest(status);
   useEvent<AudioProgress>("audio://progress", (p) => {
     if (!p || typeof p.reciter !== "string") return;
     const id = p.reciter;
@@ -177,8 +173,7 @@ function Hooks({ setPlace }: { setPlace: (place: Ref) => void }) {
   const recitation = useRecitation();
   const { setLocal } = usePrefs();
   const { change } = useLanguageChange();
-  const latest = useRef({ recitation, setLocal, change, setPlace });
-  latest.current = { recitation, setLocal, change, setPlace };
+  const latest = useLatest({ recitation, setLocal, change, setPlace });
   useEffect(
     () =>
       installHooks({
@@ -201,7 +196,7 @@ function Hooks({ setPlace }: { setPlace: (place: Ref) => void }) {
         __locale: (code) => latest.current.change(code),
         __shot: (name) => debugShot(name),
       }),
-    [],
+    [latest],
   );
   return null;
 }
@@ -241,13 +236,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
   const [fullscreen, setFullscreen] = useState(false);
   const width = useWindowWidth();
   const layout = useMemo(() => layoutFor(width), [width]);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useMounted();
 
   const refreshBookmarks = useCallback(async () => {
     try {
@@ -256,7 +245,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
     } catch {
       // The list stays as it was.
     }
-  }, []);
+  }, [alive]);
 
   useEffect(() => {
     api.surahs().then(
@@ -264,7 +253,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       () => undefined,
     );
     void refreshBookmarks();
-  }, [refreshBookmarks]);
+  }, [refreshBookmarks, alive]);
 
   // Names follow the interface language; a late answer for another language is dropped.
   useEffect(() => {
@@ -286,8 +275,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
   const surahs = useMemo(() => mergeSurahs(rows, names), [rows, names]);
   const bookmarked = useMemo(() => new Set(bookmarks.map((b) => ayahKey(b.surah, b.ayah))), [bookmarks]);
 
-  const atRef = useRef(recitation.at);
-  atRef.current = recitation.at;
+  const atRef = useLatest(recitation.at);
   const onScreen = useCallback(
     (target: Screen) => {
       // The reader opens where the recitation is.
@@ -297,7 +285,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       setBack(null);
       setMark(null);
     },
-    [setPlace],
+    [setPlace, atRef],
   );
 
   useEffect(() => {

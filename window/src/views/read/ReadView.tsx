@@ -73,8 +73,7 @@ export function ReadView() {
   const anchor = useRef<{ surah: number; ayah: number; offset: number } | null>(null);
   /** The surah of the list on screen, and the place as it is now (for answers that arrive later). */
   const listedSurah = useRef(0);
-  const placeNow = useRef(place);
-  placeNow.current = place;
+  const placeNow = useLatest(place);
   const keepAnchor = useCallback(() => {
     const list = listRef.current;
     if (!list || mushafView) return;
@@ -131,7 +130,7 @@ export function ReadView() {
     );
     // A change of language (and so of the surah list's names) asks again: the rows
     // carry the translation.
-  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale, shownAyat]);
+  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale, shownAyat, placeNow]);
 
   // Scrolling to the place once its surah is loaded, and only when the place moved;
   // a place whose card is not drawn yet is drawn first.
@@ -241,8 +240,7 @@ export function ReadView() {
     else if (to > count && place.surah < 114) goTo({ surah: place.surah + 1, ayah: 1 });
     else if (to < 1 && place.surah > 1) goTo({ surah: place.surah - 1, ayah: surahs.find((s) => s.n === place.surah - 1)?.ayat_count ?? 1 });
   };
-  const latestMove = useRef(move);
-  latestMove.current = move;
+  const latestMove = useLatest(move);
 
   const openSheet = (next: ReaderSheet) => {
     if (next === "goto" && tab === "surah" && surahTab === null) setSurahTab({ selected: place.surah, filter: "", ayah: "" });
@@ -254,18 +252,16 @@ export function ReadView() {
   };
 
   // Full screen, and leaving it when the reader goes away.
-  const fullscreenRef = useRef(fullscreen);
-  fullscreenRef.current = fullscreen;
+  const fullscreenRef = useLatest(fullscreen);
   useEffect(
     () => () => {
       if (fullscreenRef.current) onFullscreen(false);
     },
-    [onFullscreen],
+    [onFullscreen, fullscreenRef],
   );
-  const toggleFullscreen = useCallback(() => onFullscreen(!fullscreenRef.current), [onFullscreen]);
+  const toggleFullscreen = useCallback(() => onFullscreen(!fullscreenRef.current), [onFullscreen, fullscreenRef]);
 
-  const sheetRef = useRef(sheet);
-  sheetRef.current = sheet;
+  const sheetRef = useLatest(sheet);
   useEffect(() => {
     if (mushafView) return;
     const onKey = (e: KeyboardEvent) => {
@@ -298,7 +294,7 @@ export function ReadView() {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [mushafView, onFullscreen, toggleFullscreen]);
+  }, [mushafView, onFullscreen, toggleFullscreen, fullscreenRef, sheetRef, latestMove]);
 
   // Play tool.
   const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
@@ -321,9 +317,8 @@ export function ReadView() {
   };
 
   // One handler for every card, so that the cards need not be drawn again.
-  const latest = useRef({ onPlayAyah, refreshBookmarks });
-  latest.current = { onPlayAyah, refreshBookmarks };
-  const onCardPlay = useCallback((row: AyahRow) => latest.current.onPlayAyah({ surah: row.surah, ayah: row.ayah }), []);
+  const latest = useLatest({ onPlayAyah, refreshBookmarks });
+  const onCardPlay = useCallback((row: AyahRow) => latest.current.onPlayAyah({ surah: row.surah, ayah: row.ayah }), [latest]);
   const onCardStar = useCallback((row: AyahRow) => {
     api.toggleStar(row.surah, row.ayah).then(
       (on) => setAyat((list) => list.map((r) => (r.surah === row.surah && r.ayah === row.ayah ? { ...r, starred: on === true } : r))),
@@ -335,7 +330,7 @@ export function ReadView() {
       () => void latest.current.refreshBookmarks(),
       () => undefined,
     );
-  }, []);
+  }, [latest]);
 
   const tools: Tool[] = [
     { id: "goto", label: t.reader.goTo, icon: <Compass size={20} aria-hidden="true" />, active: sheet === "goto", onClick: () => openSheet("goto") },

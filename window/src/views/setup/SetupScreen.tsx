@@ -9,6 +9,7 @@ import { useEvent } from "../../api/useEvent";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
 import { useLatest } from "../../hooks/useLatest";
+import { useMounted } from "../../hooks/useMounted";
 import { AppMark } from "../../frame/AppMark";
 import { Button } from "../../ui/Button";
 import { LanguagePicker } from "../../ui/LanguagePicker";
@@ -31,13 +32,7 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
   const [error, setError] = useState<AppError | null>(null);
   const [progress, setProgress] = useState<SetupProgress | null>(null);
   const ran = useRef(false);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useMounted();
 
   // Another process (a command-line setup or search) may hold the data folder: the
   // run waits for it, and says so until the first step of its own starts.
