@@ -38,8 +38,7 @@ interface AudioProgress {
 }
 
 function reciterFiles(status: Status | null, id: string): number | undefined {
-  const row = status?.reciters?.find((r) => r.id === id);
-  return row && typeof row.files === "number" ? row.files : undefined;
+  return status?.reciters?.find((r) => r.id === id)?.files;
 }
 
 /** The longest start-up waits for the first frame's answers before drawing without them. */
