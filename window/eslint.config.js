@@ -1,6 +1,7 @@
-// The window's lint: TypeScript's recommended rules, the rules of hooks, and no
+// The window's lint: TypeScript's recommended rules, the rules of hooks, no
 // import cycle anywhere (modules that import each other have no order in which
-// each sees the other's exports, and a layer in a cycle cannot be used alone).
+// each sees the other's exports, and a layer in a cycle cannot be used alone),
+// and the bottom layers importing nothing above them.
 import js from "@eslint/js";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -29,6 +30,18 @@ export default tseslint.config(
       "@typescript-eslint/no-empty-object-type": ["error", { allowInterfaces: "with-single-extends" }],
       // Type-only imports too: they tie the layers together as much as the others.
       "import-x/no-cycle": ["error", { includeTypes: true }],
+      // The bottom layers look only downwards: hooks/ at the bottom, then api/ (the
+      // core's commands and events), then quran/ (the Qur'an's tables).
+      "import-x/no-restricted-paths": [
+        "error",
+        {
+          zones: [
+            { target: "./src/hooks", from: "./src", except: ["./hooks"] },
+            { target: "./src/api", from: "./src", except: ["./api", "./hooks"] },
+            { target: "./src/quran", from: "./src", except: ["./quran", "./api", "./hooks"] },
+          ],
+        },
+      ],
       // A name that does not resolve would hide a cycle through it.
       "import-x/no-unresolved": ["error", { ignore: ["^virtual:"] }],
     },
