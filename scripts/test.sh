@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the window's unit tests, the
-# C++ tests (warnings as errors), the Debian package's checks, the C++ unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests in the
+# Installs what is missing, builds, and runs every test: the window's type check, lint
+# (the rules of hooks, no import cycle) and unit tests, the C++ tests (warnings as
+# errors), the Debian package's checks, the C++ unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests in the
 # real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
-echo "== window: typecheck and unit tests"
-(cd window && npm run typecheck && npm test)
+echo "== window: typecheck, lint and unit tests"
+(cd window && npm run typecheck && npm run lint && npm test)
 
 echo "== build (warnings as errors)"
 BUILD_DIR=build scripts/build.sh -DLUMARA_WERROR=ON

@@ -1,9 +1,9 @@
 // The frame in the real window: the rail, the bottom bar and the two panes at the
 // widths where they change, the theme, and a change of the interface language.
 // One installed data folder for the file; the window is resized in place.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { By, installData, isPng, makeHome, screenshot, startLumara, until, waitForDocument } from "./harness.mjs";
+import { By, isPng, screenshot, until, useSession, waitUntil } from "./harness.mjs";
 
 const HEIGHT = 860;
 
@@ -53,16 +53,7 @@ async function waitForAyat(driver, surah, timeout = 120000) {
   );
 }
 
-async function waitForState(driver, check, message) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await frameState(driver);
-      return check(last);
-    }, 10000)
-    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitForState = (driver, check, message) => waitUntil(driver, () => frameState(driver), check, message, 10000);
 
 // The element for `css`, waited for a moment; a failure names what was missing.
 async function find(driver, css) {
@@ -103,22 +94,12 @@ const LIGHT = { bg: "rgb(247, 248, 247)", ink: "rgb(29, 39, 51)", surface: "rgb(
 const DARK = { bg: "rgb(15, 22, 20)", ink: "rgb(232, 236, 233)", surface: "rgb(21, 30, 27)" };
 
 describe("the frame", { timeout: 300000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await waitForAyat(driver, 1);
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("the rail reaches each of the five screens, one column below 1100 px", async () => {
@@ -152,10 +133,7 @@ describe("the frame", { timeout: 300000 }, () => {
     // Collapsed, the screen buttons keep their names for assistive technology.
     assert.equal(await (await railButton(driver, "Search")).getAttribute("aria-label"), "Search");
 
-    await app.stop();
-    app = await startLumara(home, { args: ["--size", `800x${HEIGHT}`] });
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = await session.restart({ args: ["--size", `800x${HEIGHT}`] });
     await waitForAyat(driver, 1);
     await waitForState(driver, (s) => s.mode === "rail" && s.navWidth === 56, "still collapsed after a restart");
     await (await find(driver, '#root nav button[aria-label="Expand menu"]')).click();

@@ -250,13 +250,26 @@ export async function waitForDocument(driver) {
  * The session most test files share, registered on the enclosing suite: before its
  * tests a fresh home with the data installed and the program started on it, its
  * document loaded; after them the program stopped and the home removed. The object's
- * `home`, `app` and `driver` are set once the suite's first `before` has run.
+ * `home`, `app` and `driver` are set once the suite's first `before` has run, and
+ * `restart(options)` starts the program again on the same home (with the session's
+ * own options unless others are given) and resolves with the new driver.
+ * `install: false` starts on an empty home (the setup screen); `prepare(home)` puts
+ * files into the home before the program first starts.
  */
-export function useSession(options) {
+export function useSession({ install = true, prepare, ...options } = {}) {
   const session = { home: null, app: null, driver: null };
+  session.restart = async (again = options) => {
+    await session.app.stop();
+    session.app = null;
+    session.app = await startLumara(session.home, again);
+    session.driver = session.app.driver;
+    await waitForDocument(session.driver);
+    return session.driver;
+  };
   before(async () => {
     session.home = makeHome();
-    installData(session.home);
+    prepare?.(session.home);
+    if (install) installData(session.home);
     session.app = await startLumara(session.home, options);
     session.driver = session.app.driver;
     await waitForDocument(session.driver);

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, command, installData, isPng, makeHome, screenshot, until } from "./harness.mjs";
+import { By, command, installData, isPng, makeHome, screenshot, until, waitUntil } from "./harness.mjs";
 import { focused, HISTORY, ID, labelled, openDialog, READER, screenButton, startOnReader, tabWalk } from "./lists.mjs";
 
 let home;
@@ -42,11 +42,7 @@ async function state(driver) {
     };`);
 }
 
-async function waitFor(driver, check, what, ms = 10000) {
-  let last;
-  await driver.wait(async () => check((last = await state(driver))), ms).catch(() => assert.fail(`${what}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitFor = (driver, check, what, ms = 10000) => waitUntil(driver, () => state(driver), check, what, ms);
 
 /** The reader shows `surah:ayah` with that ayah's row drawn. */
 async function readerAt(driver, surah, ayah) {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { binary, installData, makeHome, startLumara, waitForDocument } from "./harness.mjs";
+import { binary, makeHome, useSession } from "./harness.mjs";
 
 const windowTree = () => execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
 const countOf = (text, needle) => text.split(needle).length - 1;
@@ -31,29 +31,19 @@ async function waitFor(check, what, timeout = 20000) {
 }
 
 describe("one window per data folder", () => {
-  let home;
-  before(() => {
-    home = makeHome();
-    installData(home);
-  });
-  after(() => home.remove());
+  const session = useSession();
 
   test("a second start brings the first window forward and ends", async () => {
-    const { driver, stop } = await startLumara(home);
-    try {
-      await waitForDocument(driver);
-      const windowsBefore = countOf(windowTree(), '"Lumara"');
-      const second = runDirect(home);
-      const code = await Promise.race([second.exited, new Promise((ok) => setTimeout(() => ok("still running"), 15000))]);
-      if (code === "still running") second.child.kill("SIGKILL");
-      assert.equal(code, 0, second.err());
-      assert.match(second.err(), /^Lumara is already open for .*app\.lumara\.reader; its window was brought forward\n$/);
-      assert.equal(countOf(windowTree(), '"Lumara"'), windowsBefore);
-      // The first window still answers.
-      assert.equal(await driver.executeScript("return document.readyState"), "complete");
-    } finally {
-      await stop();
-    }
+    const { driver, home } = session;
+    const windowsBefore = countOf(windowTree(), '"Lumara"');
+    const second = runDirect(home);
+    const code = await Promise.race([second.exited, new Promise((ok) => setTimeout(() => ok("still running"), 15000))]);
+    if (code === "still running") second.child.kill("SIGKILL");
+    assert.equal(code, 0, second.err());
+    assert.match(second.err(), /^Lumara is already open for .*app\.lumara\.reader; its window was brought forward\n$/);
+    assert.equal(countOf(windowTree(), '"Lumara"'), windowsBefore);
+    // The first window still answers.
+    assert.equal(await driver.executeScript("return document.readyState"), "complete");
   });
 });
 

@@ -1,12 +1,12 @@
 // The mushaf page view in the real window: page fonts from the mushaf scheme,
 // turning pages by keys, the ayah sheet on a long press, and screenshots of
 // spreads and a single page in both themes.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { By, dataDir, installData, isPng, makeHome, screenshot, startLumara, until, waitForDocument } from "./harness.mjs";
+import { By, dataDir, isPng, screenshot, until, useSession, waitUntil } from "./harness.mjs";
 
 const HEIGHT = 860;
 
@@ -43,13 +43,13 @@ const BOOK = `
 
 // Waits until exactly `pages` are drawn, with their fonts and the frame fonts loaded.
 async function waitForPages(driver, pages, layout) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await driver.executeScript(BOOK);
-      return last.ready && last.frames && JSON.stringify(last.pages) === JSON.stringify(pages) && (!layout || last.layout === layout);
-    }, 30000)
-    .catch(() => assert.fail(`pages ${pages.join(", ")} (${layout ?? "any"}) were not drawn: ${JSON.stringify(last)}`));
+  await waitUntil(
+    driver,
+    () => driver.executeScript(BOOK),
+    (last) => last.ready && last.frames && JSON.stringify(last.pages) === JSON.stringify(pages) && (!layout || last.layout === layout),
+    `pages ${pages.join(", ")} (${layout ?? "any"}) were not drawn`,
+    30000,
+  );
   // The fonts are in; one more frame so that the page is painted with them.
   await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
 }
@@ -81,23 +81,13 @@ const PAGE_GEOMETRY = `
   return { width: box.width, height: box.height, lines };`;
 
 describe("the mushaf view", { timeout: 400000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     await resize(driver, 1280);
     await driver.wait(until.elementLocated(By.css('li[id^="ayat-"]')), 60000, "the ayat view did not show");
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("switches to the pages and draws page 1 in its font from the mushaf scheme", async () => {
@@ -110,12 +100,15 @@ describe("the mushaf view", { timeout: 400000 }, () => {
     assert.deepEqual(face, ["loaded"]);
     // The page's words are drawn in that face, not a fallback.
     assert.equal(await driver.executeScript('return document.fonts.check(\'20px "QPC P1"\', "\\uFC41")'), true);
-    const rows = await driver.wait(
-      async () => driver.executeScript('return [...document.querySelectorAll("[data-ayah-row]")].map((r) => r.dataset.ayahRow)'),
+    // Beside it, the translation of the page's seven ayat, in order.
+    const rows = await waitUntil(
+      driver,
+      () => driver.executeScript('return [...document.querySelectorAll("[data-ayah-row]")].map((r) => r.dataset.ayahRow)'),
+      (shown) => shown.length === 7,
+      "page 1's translation rows",
       20000,
     );
-    await driver.wait(async () => (await driver.executeScript('return document.querySelectorAll("[data-ayah-row]").length')) === 7, 20000);
-    assert.ok(rows.length <= 7);
+    assert.deepEqual(rows, ["1:1", "1:2", "1:3", "1:4", "1:5", "1:6", "1:7"]);
     assert.ok(isPng(await screenshot(driver, "mushaf-beside-light-1")));
   });
 

@@ -1,8 +1,8 @@
 // The ayat reader in the real window: a long surah with and without tajweed, the
 // go-to sheet by surah, juz and page, and the reading settings.
-import { after, before, beforeEach, describe, test } from "node:test";
+import { before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { By, installData, isPng, makeHome, screenshot, startLumara, until, waitForDocument } from "./harness.mjs";
+import { By, isPng, screenshot, until, useSession, waitUntil } from "./harness.mjs";
 
 async function find(driver, css) {
   return driver.wait(until.elementLocated(By.css(css)), 5000, `nothing matches ${css}`);
@@ -37,16 +37,8 @@ const READER_STATE = `
 
 const readerState = (driver) => driver.executeScript(READER_STATE);
 
-async function waitForReader(driver, check, message, timeout = 15000) {
-  let last;
-  await driver
-    .wait(async () => {
-      last = await readerState(driver);
-      return last !== null && check(last);
-    }, timeout)
-    .catch(() => assert.fail(`${message}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitForReader = (driver, check, message, timeout = 15000) =>
+  waitUntil(driver, () => readerState(driver), (last) => last !== null && check(last), message, timeout);
 
 const tool = (driver, label) => find(driver, `[role="toolbar"] button[aria-label="${label}"]`);
 const sheetButton = (driver, text) =>
@@ -70,26 +62,15 @@ const CARD_TOP = `
 
 // The card stands at the top of the list, within the room kept above a card.
 async function atTop(driver, id, message) {
-  let top;
-  await driver
-    .wait(async () => {
-      top = await driver.executeScript(CARD_TOP, id);
-      return top !== null && top >= 0 && top <= 140;
-    }, 5000)
-    .catch(() => assert.fail(`${message}: ${top}`));
+  await waitUntil(driver, () => driver.executeScript(CARD_TOP, id), (top) => top !== null && top >= 0 && top <= 140, message, 5000);
 }
 
 describe("the ayat reader", { timeout: 300000 }, () => {
-  let home;
-  let app;
+  const session = useSession();
   let driver;
 
   before(async () => {
-    home = makeHome();
-    installData(home);
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = session.driver;
     // The first start installs the translation of the detected language (English).
     await waitForReader(driver, (s) => s.place === "1:1" && s.cards === 7, "surah 1", 120000);
   });
@@ -97,11 +78,6 @@ describe("the ayat reader", { timeout: 300000 }, () => {
   // A test that failed with a sheet open leaves it to the next one to close.
   beforeEach(async () => {
     if ((await driver.findElements(By.css("dialog[open]"))).length > 0) await closeSheet(driver);
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
   });
 
   test("surah 2 by the go-to sheet: 286 cards, with and without tajweed colours", async () => {
@@ -267,10 +243,7 @@ describe("the ayat reader", { timeout: 300000 }, () => {
     assert.ok(isPng(await screenshot(driver, "reader-settings-dark")));
 
     // Everything chosen is stored and comes back at the next start, at the same place.
-    await app.stop();
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
+    driver = await session.restart();
     state = await waitForReader(driver, (s) => s.place === "2:255" && s.spans > 0, "the same place after a restart", 30000);
     assert.match(state.font, /^"?Kitab"?,/);
     assert.deepEqual([state.size, state.weight], ["20px", "700"]);

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, command, installData, isPng, makeHome, screenshot, until } from "./harness.mjs";
+import { By, command, installData, isPng, makeHome, screenshot, until, waitUntil } from "./harness.mjs";
 import {
   buttonText,
   focused,
@@ -61,13 +61,7 @@ const byPosition = (refs) =>
   });
 
 /** Waits until the results for a search show: a count line and, when `hits`, hit buttons. */
-async function waitForResults(driver, check, what) {
-  let last;
-  await driver
-    .wait(async () => check((last = await shown(driver))), 20000)
-    .catch(() => assert.fail(`${what}: ${JSON.stringify(last)}`));
-  return last;
-}
+const waitForResults = (driver, check, what) => waitUntil(driver, () => shown(driver), check, what, 20000);
 
 async function typeQuery(driver, text) {
   const field = await driver.findElement(By.css(FIELD));

@@ -1,7 +1,7 @@
 // The window's size from the diagnostics argument --size, within the minimum size.
-import { test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { isPng, makeHome, screenshot, startLumara, waitForDocument, windowOp } from "./harness.mjs";
+import { isPng, screenshot, useSession, windowOp } from "./harness.mjs";
 
 const cases = [
   { args: ["--size", "800x600"], size: '{"width":800,"height":600}' },
@@ -12,19 +12,15 @@ const cases = [
 ];
 
 for (const { args, size, shot } of cases) {
-  test(`starts with ${args.join(" ")}`, { timeout: 60000 }, async () => {
-    const home = makeHome();
-    let app;
-    try {
-      app = await startLumara(home, { args });
-      await waitForDocument(app.driver);
-      assert.equal((await windowOp(app.driver, { op: "inner_size" })).json, size);
-      assert.equal(await app.driver.executeScript("return innerWidth + 'x' + innerHeight"),
-                   Object.values(JSON.parse(size)).join("x"));
-      if (shot) assert.ok(isPng(await screenshot(app.driver, shot)));
-    } finally {
-      if (app) await app.stop();
-      home.remove();
-    }
+  describe(`starts with ${args.join(" ")}`, { timeout: 60000 }, () => {
+    // The window's size needs no data: the first start's setup screen.
+    const session = useSession({ install: false, args });
+
+    test("the window has that size", async () => {
+      const { driver } = session;
+      assert.equal((await windowOp(driver, { op: "inner_size" })).json, size);
+      assert.equal(await driver.executeScript("return innerWidth + 'x' + innerHeight"), Object.values(JSON.parse(size)).join("x"));
+      if (shot) assert.ok(isPng(await screenshot(driver, shot)));
+    });
   });
 }

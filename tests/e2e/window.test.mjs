@@ -1,42 +1,28 @@
 // The real program in a virtual display, driven through WebKitWebDriver: one session
 // for the whole file, in order, from a fresh data folder to an installed reader.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import {
-  By,
-  command,
-  dataDir,
-  isPng,
-  makeHome,
-  screenshot,
-  startLumara,
-  until,
-  waitForDocument,
-  windowOp,
-} from "./harness.mjs";
+import { By, command, dataDir, isPng, screenshot, until, useSession, windowOp } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 describe("the window", { timeout: 300000 }, () => {
+  // From a fresh data folder; a real WOFF2 file stands in for page 1's font before
+  // any setup ran.
+  const session = useSession({
+    install: false,
+    prepare: (home) => {
+      mkdirSync(home.fonts, { recursive: true });
+      copyFileSync(join(dataDir, "fonts", "kitab", "Kitab-Regular.woff2"), join(home.fonts, "p1.woff2"));
+    },
+  });
   let home;
-  let app;
   let driver;
 
-  before(async () => {
-    home = makeHome();
-    // A real WOFF2 file stands in for page 1's font before any setup ran.
-    mkdirSync(home.fonts, { recursive: true });
-    copyFileSync(join(dataDir, "fonts", "kitab", "Kitab-Regular.woff2"), join(home.fonts, "p1.woff2"));
-    app = await startLumara(home);
-    driver = app.driver;
-    await waitForDocument(driver);
-  });
-
-  after(async () => {
-    if (app) await app.stop();
-    if (home) home.remove();
+  before(() => {
+    ({ home, driver } = session);
   });
 
   test("opens the embedded document in a 1280×860 window titled Lumara", async () => {

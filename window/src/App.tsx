@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks"
 import { api, debugShot, player } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
-import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./api/startUp";
+import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./startUp";
 import { shell } from "./api/shell";
 import type { BookmarkRow, Status, SurahName, SurahRow } from "./api/types";
 import { useEvent } from "./api/useEvent";
@@ -15,7 +15,9 @@ import { Frame } from "./frame/Frame";
 import { layoutFor } from "./frame/layout";
 import { handExternalLinks } from "./frame/links";
 import { isScreen, type Screen } from "./frame/screens";
-import { ayahKey, mergeSurahs } from "./frame/surahs";
+import { useLatest } from "./hooks/useLatest";
+import { useMounted } from "./hooks/useMounted";
+import { ayahKey, mergeSurahs } from "./quran/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { RecitationProvider, useRecitation } from "./player/recitation";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
@@ -36,8 +38,7 @@ interface AudioProgress {
 }
 
 function reciterFiles(status: Status | null, id: string): number | undefined {
-  const row = status?.reciters?.find((r) => r.id === id);
-  return row && typeof row.files === "number" ? row.files : undefined;
+  return status?.reciters?.find((r) => r.id === id)?.files;
 }
 
 /** The longest start-up waits for the first frame's answers before drawing without them. */
@@ -58,7 +59,7 @@ export function App() {
   const [startError, setStartError] = useState<AppError | null>(null);
   const [place, setPlace] = useState<Ref>(FIRST_PLACE);
   const [version, setVersion] = useState("");
-  const alive = useRef(true);
+  const alive = useMounted();
 
   const refreshStatus = useCallback(async () => {
     try {
@@ -71,10 +72,9 @@ export function App() {
       // never arrived is shown, so the window is not left blank.
       if (alive.current) setStartError(normaliseError(e));
     }
-  }, []);
+  }, [alive]);
 
   useEffect(() => {
-    alive.current = true;
     const lastRead = api.lastRead().then(lastPlace, () => null);
     void lastRead.then((last) => {
       if (alive.current && last) setPlace(last);
@@ -101,12 +101,8 @@ export function App() {
       (v) => alive.current && setVersion(v),
       () => undefined,
     );
-    const unhook = handExternalLinks();
-    return () => {
-      alive.current = false;
-      unhook();
-    };
-  }, [replace, refreshStatus]);
+    return handExternalLinks();
+  }, [replace, refreshStatus, alive]);
 
   useEffect(() => {
     const root = document.documentElement;
@@ -117,8 +113,7 @@ export function App() {
   // A reciter becomes playable when its first file lands, and changes again
   // when its download stops: refresh the status at both moments.
   const seen = useRef(new Set<string>());
-  const statusRef = useRef(status);
-  statusRef.current = status;
+  const statusRef = useLatest(status);
   useEvent<AudioProgress>("audio://progress", (p) => {
     if (!p || typeof p.reciter !== "string") return;
     const id = p.reciter;
@@ -177,8 +172,7 @@ function Hooks({ setPlace }: { setPlace: (place: Ref) => void }) {
   const recitation = useRecitation();
   const { setLocal } = usePrefs();
   const { change } = useLanguageChange();
-  const latest = useRef({ recitation, setLocal, change, setPlace });
-  latest.current = { recitation, setLocal, change, setPlace };
+  const latest = useLatest({ recitation, setLocal, change, setPlace });
   useEffect(
     () =>
       installHooks({
@@ -201,7 +195,7 @@ function Hooks({ setPlace }: { setPlace: (place: Ref) => void }) {
         __locale: (code) => latest.current.change(code),
         __shot: (name) => debugShot(name),
       }),
-    [],
+    [latest],
   );
   return null;
 }
@@ -241,13 +235,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
   const [fullscreen, setFullscreen] = useState(false);
   const width = useWindowWidth();
   const layout = useMemo(() => layoutFor(width), [width]);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useMounted();
 
   const refreshBookmarks = useCallback(async () => {
     try {
@@ -256,7 +244,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
     } catch {
       // The list stays as it was.
     }
-  }, []);
+  }, [alive]);
 
   useEffect(() => {
     api.surahs().then(
@@ -264,7 +252,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       () => undefined,
     );
     void refreshBookmarks();
-  }, [refreshBookmarks]);
+  }, [refreshBookmarks, alive]);
 
   // Names follow the interface language; a late answer for another language is dropped.
   useEffect(() => {
@@ -286,8 +274,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
   const surahs = useMemo(() => mergeSurahs(rows, names), [rows, names]);
   const bookmarked = useMemo(() => new Set(bookmarks.map((b) => ayahKey(b.surah, b.ayah))), [bookmarks]);
 
-  const atRef = useRef(recitation.at);
-  atRef.current = recitation.at;
+  const atRef = useLatest(recitation.at);
   const onScreen = useCallback(
     (target: Screen) => {
       // The reader opens where the recitation is.
@@ -297,7 +284,7 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       setBack(null);
       setMark(null);
     },
-    [setPlace],
+    [setPlace, atRef],
   );
 
   useEffect(() => {

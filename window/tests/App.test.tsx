@@ -1,10 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
-import { askStartUp } from "../src/api/startUp";
+import { askStartUp } from "../src/startUp";
 import { deliverEvent } from "../src/api/events";
 import { setTransport, webkitTransport } from "../src/api/transport";
-import { fakeCore, makeStatus } from "./helpers/fakeCore";
+import { fakeCore, makeStatus, reciterRow } from "./helpers/fakeCore";
 
 function setWidth(width: number) {
   Object.defineProperty(window, "innerWidth", { value: width, configurable: true });
@@ -274,7 +274,7 @@ describe("frame", () => {
 
   it("refreshes the status when a reciter's first file lands and when its download stops", async () => {
     const core = await ready(800);
-    core.state.status = makeStatus({ reciters: [{ id: "r1", files: 0 }] });
+    core.state.status = makeStatus({ reciters: [reciterRow({ id: "r1", files: 0 })] });
     act(() => window.__show?.("murattal"));
     await settle();
     const count = () => core.transport.calls.filter((c) => c.cmd === "status").length;

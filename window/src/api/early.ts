@@ -3,10 +3,10 @@
 // another as each component appears and runs its effects.
 //
 // An early answer goes to the first call of the same command with the same
-// arguments (see invoke), which then does not reach the core; a later call asks
+// arguments (see invoke.ts), which then does not reach the core; a later call asks
 // the core again. An answer nobody called for within EARLY_FRESH_MS is dropped,
 // so a view that appears later never shows data older than that.
-import { invoke } from "./invoke";
+import { send } from "./send";
 import { transport, type Transport } from "./transport";
 
 type Args = Record<string, string | number | boolean>;
@@ -44,7 +44,7 @@ export function askEarly(cmd: string, args: Args = {}): Promise<unknown> {
   const key = keyOf(cmd, args);
   const known = fresh(key);
   if (known) return known.promise;
-  const entry: Early = { promise: invoke(cmd, args), asked: performance.now(), via: transport() };
+  const entry: Early = { promise: send(cmd, args), asked: performance.now(), via: transport() };
   entry.promise.then(
     (value) => {
       entry.arrived = { value };

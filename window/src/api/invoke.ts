@@ -1,78 +1,17 @@
-// One command call: sends it through the transport and unwraps the reply.
+// One command call: the answer asked for early (see early.ts) when there is
+// one, otherwise the core's own (see send.ts).
 import { takeEarly } from "./early";
-import { normaliseError, type AppError } from "./errors";
-import { transport } from "./transport";
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null;
-}
-
-/** How long a command may take before the call fails: the long tasks get minutes. */
-export const COMMAND_TIME_LIMIT_MS = 60_000;
-export const LONG_COMMAND_TIME_LIMIT_MS = 30 * 60_000;
-const LONG_COMMANDS: ReadonlySet<string> = new Set(["run_setup", "set_locale", "download_reciter"]);
-
-export function timeLimitOf(cmd: string): number {
-  return LONG_COMMANDS.has(cmd) ? LONG_COMMAND_TIME_LIMIT_MS : COMMAND_TIME_LIMIT_MS;
-}
-
-/**
- * Why `value` cannot travel to the core as JSON, or null when it can: only null,
- * booleans, finite numbers, strings, arrays and plain objects of those (whose
- * properties may also be left undefined), without cycles. Anything else would be refused or silently changed on the way, and a
- * message the web view cannot serialise is never answered.
- */
-export function unsendable(value: unknown, path = "args", seen: Set<object> = new Set()): string | null {
-  if (value === null || typeof value === "string" || typeof value === "boolean") return null;
-  if (typeof value === "number") return Number.isFinite(value) ? null : `${path} is not a finite number`;
-  if (typeof value !== "object") return `${path} is a ${typeof value}`;
-  if (seen.has(value)) return `${path} refers to itself`;
-  const proto = Object.getPrototypeOf(value);
-  if (!Array.isArray(value) && proto !== Object.prototype && proto !== null) {
-    return `${path} is not a plain object`;
-  }
-  seen.add(value);
-  const entries = Array.isArray(value) ? value.map((v, i) => [String(i), v] as const) : Object.entries(value);
-  for (const [key, item] of entries) {
-    // A property left undefined is simply not sent, as JSON leaves it out.
-    if (item === undefined && !Array.isArray(value)) continue;
-    const why = unsendable(item, Array.isArray(value) ? `${path}[${key}]` : `${path}.${key}`, seen);
-    if (why) return why;
-  }
-  seen.delete(value);
-  return null;
-}
+import { refusalOf, send } from "./send";
 
 /**
  * Calls a core command. Resolves with the command's result; rejects with an
  * AppError when the command failed, the core refused the call, no core is
  * attached, the arguments cannot be sent, or no answer came within the command's
- * time limit. An answer asked for early (see early.ts) is used instead of a new call.
+ * time limit. An answer asked for early is used instead of a new call.
  */
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const why = unsendable(args);
-  if (why) throw { code: "invalid", detail: `${cmd}: ${why}` } satisfies AppError;
-  const early = takeEarly(cmd, args);
-  if (early) return early as Promise<T>;
-  let reply: unknown;
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  try {
-    const limit = timeLimitOf(cmd);
-    const expired = new Promise<never>((_, reject) => {
-      timer = setTimeout(
-        () => reject({ code: "other", detail: `${cmd}: no answer from the core within ${limit / 1000} s` }),
-        limit,
-      );
-    });
-    reply = await Promise.race([transport().command(cmd, args), expired]);
-  } catch (refusal) {
-    throw normaliseError(refusal);
-  } finally {
-    clearTimeout(timer);
-  }
-  if (isRecord(reply)) {
-    if ("err" in reply) throw normaliseError(reply.err);
-    if ("ok" in reply) return reply.ok as T;
-  }
-  throw { code: "other", detail: `${cmd}: unexpected reply from the core` } satisfies AppError;
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  // Checked before the early answers are looked up: their key is the arguments as JSON.
+  const refusal = refusalOf(cmd, args);
+  if (refusal) return Promise.reject(refusal);
+  return (takeEarly(cmd, args) as Promise<T> | undefined) ?? send<T>(cmd, args);
 }

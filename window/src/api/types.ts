@@ -27,6 +27,30 @@ export interface DownloadFailure {
   detail: string;
 }
 
+/** One reciter of the catalogue, with what of it is on disk. */
+export interface ReciterRow {
+  id: string;
+  name: string;
+  style: string;
+  bitrate: number;
+  /** The approximate size of the whole recitation. */
+  bytes: number;
+  /** Keys of notes the window translates. */
+  notes: string[];
+  kind: "per_ayah" | "per_surah";
+  host: AudioHost;
+  /** Ayat that can be played from the files on disk. */
+  files: number;
+  /** Surahs with a file on disk. */
+  surahs: number;
+  /** Ayat without timing at the source, which cannot be played. */
+  untimed: number;
+  /** Bytes of the reciter's files on disk. */
+  on_disk: number;
+  installed: boolean;
+  downloading: boolean;
+}
+
 export interface Status {
   text: boolean;
   tajweed: boolean;
@@ -35,8 +59,7 @@ export interface Status {
   stale: boolean;
   sources: SourceRow[];
   catalogue: CatalogueEntry[];
-  /** Shape owned by the recitation manager. */
-  reciters: Record<string, unknown>[];
+  reciters: ReciterRow[];
   audio_hosts: AudioHost[];
   download_failure: DownloadFailure | null;
   /** Why the store was opened read-only (nothing can be saved), or null. */

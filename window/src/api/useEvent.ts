@@ -1,5 +1,6 @@
 // Hook form of subscribe(): the listener lives as long as the component.
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect } from "preact/hooks";
+import { useLatest } from "../hooks/useLatest";
 import { subscribe, type EventHandler } from "./events";
 
 /**
@@ -7,10 +8,9 @@ import { subscribe, type EventHandler } from "./events";
  * newest handler is always called, so callers need not memoise it.
  */
 export function useEvent<T = unknown>(name: string, handler: EventHandler<T>, enabled = true): void {
-  const latest = useRef(handler);
-  latest.current = handler;
+  const latest = useLatest(handler);
   useEffect(() => {
     if (!enabled) return;
     return subscribe<T>(name, (payload) => latest.current(payload));
-  }, [name, enabled]);
+  }, [name, enabled, latest]);
 }

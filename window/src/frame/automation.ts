@@ -12,7 +12,7 @@ export interface AutomationHooks {
 }
 
 declare global {
-  // eslint-style augmentation of the window object for the hooks.
+  // The window object gains the hooks: merging declarations needs an interface.
   interface Window extends Partial<AutomationHooks> {}
 }
 

@@ -5,7 +5,7 @@ import type { BookmarkRow, Status } from "../api/types";
 import type { Ref } from "../quran/positions";
 import type { Layout } from "./layout";
 import type { Screen } from "./screens";
-import type { Surah } from "./surahs";
+import type { Surah } from "../quran/surahs";
 
 /** The screens an ayah can be opened from. */
 export type ListScreen = "search" | "history";

@@ -1,10 +1,12 @@
 // The language context (catalogue and formatters of the current language) and
 // the language-change context (installing another language's translation).
 import { createContext, type ComponentChildren } from "preact";
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useContext, useMemo, useRef, useState } from "preact/hooks";
 import { api } from "../api/api";
 import { normaliseError, type AppError } from "../api/errors";
 import { useEvent } from "../api/useEvent";
+import { useLatest } from "../hooks/useLatest";
+import { useMounted } from "../hooks/useMounted";
 import { usePrefs } from "../prefs/context";
 import { CATALOGUES, type Catalogue } from "./catalogues";
 import { formatters } from "./format";
@@ -73,17 +75,9 @@ export function LanguageChangeProvider({ ready, refreshStatus, children }: Langu
 
   // Refs so that `change` sees the current values without being rebuilt.
   const busyRef = useRef(false);
-  const readyRef = useRef(ready);
-  readyRef.current = ready;
-  const refreshRef = useRef(refreshStatus);
-  refreshRef.current = refreshStatus;
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const readyRef = useLatest(ready);
+  const refreshRef = useLatest(refreshStatus);
+  const alive = useMounted();
 
   // Listen for the whole life of the provider and keep only what arrives while
   // a change runs: a listener registered when the change starts could miss the
@@ -130,7 +124,7 @@ export function LanguageChangeProvider({ ready, refreshStatus, children }: Langu
         // A failed refresh leaves the previous status in place.
       }
     },
-    [set, setLocal],
+    [set, setLocal, readyRef, refreshRef, alive],
   );
 
   const value = useMemo(() => ({ change, busy, step, error }), [change, busy, step, error]);

@@ -1,13 +1,38 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { ERROR_CODES, errorMessage, normaliseError } from "../../src/api/errors";
 import { CATALOGUES } from "../../src/i18n/catalogues";
 
+const core = resolve(__dirname, "../../../src/core");
+
+/** The variants of the core's ErrorCode enum, in declaration order (core/error.h). */
+function coreVariants(): string[] {
+  const header = readFileSync(resolve(core, "error.h"), "utf8");
+  const body = /enum class ErrorCode\b[^{]*\{([^}]*)\}/.exec(header)?.[1];
+  if (body === undefined) throw new Error("no enum class ErrorCode in core/error.h");
+  return body
+    .replace(/\/\/.*$/gm, "")
+    .split(",")
+    .map((name) => name.trim())
+    .filter((name) => name.length > 0);
+}
+
+/** The core's table of [code name, variant], in table order (core/error.cpp). */
+function coreNames(): [string, string][] {
+  const source = readFileSync(resolve(core, "error.cpp"), "utf8");
+  return [...source.matchAll(/\{\s*"([a-z0-9_]+)"\s*,\s*"([A-Za-z0-9]+)"\s*\}/g)].map((m) => [m[1], m[2]]);
+}
+
 describe("ERROR_CODES", () => {
-  it("lists the core's 19 codes in declaration order, then unplayable and other", () => {
-    expect(ERROR_CODES).toHaveLength(21);
-    expect(ERROR_CODES.slice(0, 5)).toEqual(["database", "io", "download", "network", "invalid"]);
-    expect(ERROR_CODES[18]).toBe("no_playable_timing");
-    expect(ERROR_CODES.slice(19)).toEqual(["unplayable", "other"]);
+  it("lists the core's codes, read from its own table, in declaration order, then unplayable and other", () => {
+    const variants = coreVariants();
+    const names = coreNames();
+    expect(variants.length).toBeGreaterThan(0);
+    // The table names every variant of the enum, in the same order.
+    expect(names.map(([, variant]) => variant)).toEqual(variants);
+    expect(ERROR_CODES.slice(0, -2)).toEqual(names.map(([code]) => code));
+    expect(ERROR_CODES.slice(-2)).toEqual(["unplayable", "other"]);
   });
 });
 

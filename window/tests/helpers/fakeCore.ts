@@ -1,7 +1,7 @@
 // A small stand-in for the core behind the bridge, for tests of the root
 // component: settings, status, the surah lists and the commands it records.
 import type { WindowOp } from "../../src/api/transport";
-import type { Status } from "../../src/api/types";
+import type { ReciterRow, Status } from "../../src/api/types";
 import { deferred, fakeTransport, type CommandHandler } from "./fakeTransport";
 
 export function makeStatus(over: Partial<Status> = {}): Status {
@@ -22,6 +22,26 @@ export function makeStatus(over: Partial<Status> = {}): Status {
     reciters: [],
     audio_hosts: [],
     download_failure: null,
+    ...over,
+  };
+}
+
+/** A reciter row of the status: nothing on disk unless `over` says so. */
+export function reciterRow(over: Partial<ReciterRow> & { id: string }): ReciterRow {
+  return {
+    name: over.id,
+    style: "murattal",
+    bitrate: 128,
+    bytes: 0,
+    notes: [],
+    kind: "per_surah",
+    host: { name: "", licence: "", url: "" },
+    files: 0,
+    surahs: 0,
+    untimed: 0,
+    on_disk: 0,
+    installed: false,
+    downloading: false,
     ...over,
   };
 }

@@ -206,11 +206,12 @@ function rendered(code: Locale): [string, string][] {
 }
 
 describe("catalogue tree", () => {
-  it("has 20 groups, 325 leaves and 54 functions", () => {
-    const expected = expectedShape();
-    expect(Object.keys(TREE)).toHaveLength(20);
-    expect(expected).toHaveLength(325);
-    expect(expected.filter(([, kind]) => kind !== "text")).toHaveLength(54);
+  it.each(CODES)("%s has 20 groups, 325 leaves and 54 functions", (code) => {
+    const catalogue = CATALOGUES[code];
+    const leaves = shape(catalogue);
+    expect(Object.keys(catalogue)).toHaveLength(20);
+    expect(leaves).toHaveLength(325);
+    expect(leaves.filter(([, kind]) => kind !== "text")).toHaveLength(54);
   });
 
   it.each(CODES)("%s has exactly the tree, in order, with the same function arities", (code) => {

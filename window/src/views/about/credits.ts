@@ -13,10 +13,6 @@ export interface Credit {
   link: string;
 }
 
-function str(v: unknown): string {
-  return typeof v === "string" ? v : "";
-}
-
 function catalogueCredit(status: Status, t: Catalogue, date: (s: string) => string, entry: Status["catalogue"][number]): Credit {
   const source = lookup(t.sources, entry.id);
   const installed = status.sources?.find((s) => s.id === entry.id);
@@ -37,16 +33,14 @@ export function credits(status: Status, t: Catalogue, locale: string, date: (s: 
     .map((c) => catalogueCredit(status, t, date, c));
   for (const row of status.sources ?? []) {
     if (!row.id.startsWith("audio-")) continue;
-    const reciter = (status.reciters ?? []).find((r) => `audio-${str(r.id)}` === row.id);
+    const reciter = (status.reciters ?? []).find((r) => `audio-${r.id}` === row.id);
     if (!reciter) continue;
-    const host = (reciter.host ?? {}) as Record<string, unknown>;
-    const style = lookup(t.murattal.styles, str(reciter.style)) ?? str(reciter.style);
-    const bitrate = typeof reciter.bitrate === "number" ? reciter.bitrate : 0;
+    const style = lookup(t.murattal.styles, reciter.style) ?? reciter.style;
     list.push({
       id: row.id,
-      name: t.murattal.sourceName(str(reciter.name), style, bitrate),
-      attribution: t.murattal.sourceAttribution(str(reciter.name), str(host.name)),
-      licence: lookup(t.licences, str(host.licence)) ?? "",
+      name: t.murattal.sourceName(reciter.name, style, reciter.bitrate),
+      attribution: t.murattal.sourceAttribution(reciter.name, reciter.host.name),
+      licence: lookup(t.licences, reciter.host.licence) ?? "",
       state: t.about.versionLine(row.version, date(row.imported_at)),
       link: row.attribution_url,
     });

@@ -1,10 +1,11 @@
 // The history screen: the place last read, the bookmarks and the favourites,
 // each list sortable, openable in the reader and removable.
 import { ArrowUpDown, BookOpen, Bookmark, ChevronRight, Star, Trash2, X } from "lucide-preact";
-import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useMemo, useState } from "preact/hooks";
 import { api } from "../../api/api";
 import type { BookmarkRow, StarredRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
+import { useMounted } from "../../hooks/useMounted";
 import { useLanguage } from "../../i18n/context";
 import { juzOfPage, pageOf, type Ref } from "../../quran/positions";
 import { Button } from "../../ui/Button";
@@ -25,7 +26,7 @@ export function HistoryView() {
   const [order, setOrder] = useState<SortOrder>("newest");
   const [sheet, setSheet] = useState<SheetKind>(null);
   const [favorites, setFavorites] = useState<StarredRow[]>([]);
-  const alive = useRef(true);
+  const alive = useMounted();
 
   const loadFavorites = useCallback(async () => {
     try {
@@ -34,14 +35,7 @@ export function HistoryView() {
     } catch {
       if (alive.current) setFavorites([]);
     }
-  }, []);
-
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  }, [alive]);
 
   // The favourites carry their translation, so a change of language reloads them.
   useEffect(() => {

@@ -29,7 +29,7 @@ function moveFocus(e: KeyboardEvent) {
   const buttons = [...bar.querySelectorAll<HTMLButtonElement>("button")];
   const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
   if (at < 0) return;
-  let to = at;
+  let to: number;
   if (e.key === "ArrowDown") to = Math.min(at + 1, buttons.length - 1);
   else if (e.key === "ArrowUp") to = Math.max(at - 1, 0);
   else if (e.key === "Home") to = 0;

@@ -1,6 +1,6 @@
 // The go-to sheet: a surah and ayah, a juz, or a page.
 import { useEffect, useId, useMemo, useState } from "preact/hooks";
-import type { Surah } from "../../frame/surahs";
+import type { Surah } from "../../quran/surahs";
 import { useLanguage } from "../../i18n/context";
 import { JUZ_COUNT, juzOfPage, juzStart, PAGE_COUNT, type Ref } from "../../quran/positions";
 import { Button } from "../../ui/Button";

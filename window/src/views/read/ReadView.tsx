@@ -1,35 +1,37 @@
 // The reader screen: header and tools, the ayat of one surah (or, in the
 // mushaf view, its pages), the go-to, recitation and settings
-// sheets, and full screen.
-import { ArrowLeft, BookOpen, ChevronLeft, ChevronRight, Compass, List, Maximize, Pause, Play, Repeat, Settings, X } from "lucide-preact";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { api, ayatArgs, player } from "../../api/api";
-import { arrivedEarly } from "../../api/early";
+// sheets, and full screen. Loading and drawing the ayat, the place, the keys,
+// playback and the header each have their own hook or component beside it.
+import { ChevronLeft, ChevronRight, X } from "lucide-preact";
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { api } from "../../api/api";
 import type { AyahRow } from "../../api/types";
 import { useFrame } from "../../frame/context";
-import { ayahKey } from "../../frame/surahs";
+import { useLatest } from "../../hooks/useLatest";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
 import { useRecitation } from "../../player/recitation";
 import { usePrefs } from "../../prefs/context";
 import { FONT_FAMILIES } from "../../prefs/prefs";
 import { pageOf, pageStart, type Ref } from "../../quran/positions";
+import { ayahKey } from "../../quran/surahs";
+import { TajweedLegend } from "../../tajweed/TajweedLegend";
 import { Button } from "../../ui/Button";
-import { IconButton } from "../../ui/IconButton";
-import { anySheetOpen, Sheet } from "../../ui/Sheet";
-import { Toolbar, type Tool } from "../../ui/Toolbar";
+import { Sheet } from "../../ui/Sheet";
 import { ReaderSettings, translationSource } from "../reader-settings/ReaderSettings";
 import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
-import { isControl, readingKey, scrollAmount } from "./keys";
 import { onReaderCopy } from "./copy";
-import { firstWindow, grownWindow, holdsAyah, isComplete, type CardWindow } from "./cardWindow";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
-import { TajweedLegend } from "./TajweedLegend";
+import { ReaderHeader, useReaderTools, type ReaderSheet } from "./ReaderHeader";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
+import { firstCardInView, useAyatList } from "./useAyatList";
+import { usePlayback } from "./usePlayback";
+import { useReaderKeys } from "./useReaderKeys";
+import { useReaderPlace } from "./useReaderPlace";
 import "./reader.css";
 
-export type ReaderSheet = "none" | "reciter" | "hafalan" | "goto" | "settings";
+export type { ReaderSheet } from "./ReaderHeader";
 
 /** The fixed opening line shown above every surah but 1 and 9. */
 export const OPENING =
@@ -38,14 +40,8 @@ export const OPENING =
 /** How long the full-screen exit button stays after the last pointer activity. */
 const EXIT_SHOWN_MS = 2500;
 
-function isTextTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  const tag = target.tagName;
-  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
-}
-
 export function ReadView() {
-  const { t, num, locale } = useLanguage();
+  const { t, locale } = useLanguage();
   const { prefs, set } = usePrefs();
   const frame = useFrame();
   const { status, surahs, place, setPlace, back, onBack, mark, bookmarked, refreshBookmarks, fullscreen, onFullscreen, layout, onScreen } = frame;
@@ -54,8 +50,6 @@ export function ReadView() {
   const [sheet, setSheet] = useState<ReaderSheet>("none");
   const [tab, setTab] = useState<GoToTab>("surah");
   const [surahTab, setSurahTab] = useState<SurahTabState | null>(null);
-  const scrolled = useRef<string | null>(null);
-  const listRef = useRef<HTMLDivElement>(null);
 
   const mushafView = prefs.view === "mushaf" && status.mushaf === true;
   const mushaf = useMushafPlace(place, setPlace, mushafView);
@@ -66,155 +60,8 @@ export function ReadView() {
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
 
-  // The web view does not anchor scrolling: when the list is drawn again without the
-  // place moving (another language, tajweed, font, size, bold, translation) or cards
-  // are added above, the ayah that stood at the top of the view is put back where it was.
-  const anchor = useRef<{ surah: number; ayah: number; offset: number } | null>(null);
-  /** The surah of the list on screen, and the place as it is now (for answers that arrive later). */
-  const listedSurah = useRef(0);
-  const placeNow = useRef(place);
-  placeNow.current = place;
-  const keepAnchor = () => {
-    const list = listRef.current;
-    if (!list || mushafView) return;
-    const card = firstCardInView(list);
-    if (card) {
-      const offset = card.getBoundingClientRect().top - list.getBoundingClientRect().top;
-      anchor.current = { surah: place.surah, ayah: Number(card.id.slice(5)), offset };
-    }
-  };
-  // Puts the anchored card back at its offset; read through a ref by the size
-  // observer below, which outlives the render that made it.
-  const restoreAnchor = () => {
-    const list = listRef.current;
-    const a = anchor.current;
-    if (!list || !a || mushafView || a.surah !== place.surah || listedSurah.current !== place.surah) return;
-    const card = document.getElementById(`ayat-${a.ayah}`);
-    if (!card || !list.contains(card)) return;
-    const drift = card.getBoundingClientRect().top - list.getBoundingClientRect().top - a.offset;
-    if (Math.abs(drift) >= 1) list.scrollTop += drift;
-  };
-  const restoreRef = useRef(restoreAnchor);
-  restoreRef.current = restoreAnchor;
-
-  // Loading the whole surah; a late answer for an earlier request is dropped. The
-  // first drawing uses the ayat start-up asked for, if they are already here. The
-  // cards are drawn a few at a time (see cardWindow.ts), starting at the place, or
-  // for the same surah drawn again, at the ayah at the top of the view.
-  const request = useRef(0);
-  const count = surahs.find((s) => s.n === place.surah)?.ayat_count ?? 7;
-  const [ayat, setAyat] = useState<AyahRow[]>(
-    () =>
-      (mushafView
-        ? undefined
-        : arrivedEarly<AyahRow[]>("ayat", ayatArgs(place.surah, 1, count, prefs.tajweed))) ?? [],
-  );
-  const [drawn, setDrawn] = useState<CardWindow>(() => firstWindow(ayat.length, place.ayah));
-  useEffect(() => {
-    if (mushafView) return;
-    const id = ++request.current;
-    api.ayat(place.surah, 1, count, prefs.tajweed).then(
-      (rows) => {
-        if (id !== request.current) return;
-        const list = rows ?? [];
-        const a = anchor.current;
-        // The place may have moved while the surah was loading: the latest one counts.
-        const now = placeNow.current;
-        const redrawn = listedSurah.current === now.surah && a?.surah === now.surah && scrolled.current === ayahKey(now.surah, now.ayah);
-        const at = redrawn && a ? a.ayah : now.ayah;
-        // The same list as shown (start-up's early answer) keeps its cards.
-        if (list !== ayat) setDrawn(firstWindow(list.length, at));
-        setAyat(list);
-      },
-      () => id === request.current && setAyat([]),
-    );
-    // The list shown is read when an answer arrives; it is not a reason to ask again.
-  }, [place.surah, count, prefs.tajweed, mushafView, surahs, locale]);
-
-  // Scrolling to the place once its surah is loaded, and only when the place moved;
-  // a place whose card is not drawn yet is drawn first.
-  useEffect(() => {
-    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    const key = ayahKey(place.surah, place.ayah);
-    if (scrolled.current === key) return;
-    if (!holdsAyah(drawn, place.ayah) && place.ayah <= ayat.length) {
-      setDrawn(firstWindow(ayat.length, place.ayah));
-      return;
-    }
-    scrolled.current = key;
-    document.getElementById(`ayat-${place.ayah}`)?.scrollIntoView?.({ block: "start" });
-    // The place is the ayah at the top from now on, before its scroll event arrives.
-    keepAnchor();
-  }, [ayat, drawn, place.surah, place.ayah, mushafView]);
-
-  listedSurah.current = ayat[0]?.surah ?? 0;
-  useLayoutEffect(() => restoreAnchor(), [ayat, drawn.lo, prefs.font, prefs.size, prefs.bold, prefs.translation, locale, mushafView, place.surah]);
-
-  // A change of the reader's width (the window resized, the two panes moved, the
-  // rail or the bar taking over) or of its cards' height reflows every card: the
-  // ayah at the top is put back at the top.
-  useEffect(() => {
-    const list = listRef.current;
-    if (!list || mushafView || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => restoreRef.current());
-    observer.observe(list);
-    if (list.firstElementChild) observer.observe(list.firstElementChild);
-    return () => observer.disconnect();
-  }, [mushafView]);
-
-  // One more step of cards after each painted frame, until the surah is complete.
-  const complete = isComplete(drawn, ayat.length);
-  useEffect(() => {
-    if (mushafView || complete) return;
-    const timer = window.setTimeout(() => {
-      const next = grownWindow(drawn, ayat.length);
-      if (next.lo < drawn.lo) keepAnchor();
-      setDrawn(next);
-    }, 0);
-    return () => window.clearTimeout(timer);
-  }, [drawn, ayat.length, complete, mushafView]);
-
-  // User-timing marks for the drawing benchmarks (effects run after the frame that
-  // drew the list): "ayat-drawn:<surah>:<count>" once a loaded list is on screen at
-  // its place, "ayat-complete:<surah>:<count>" once every card is drawn, each with
-  // ":tajweed" when the rows carry colours.
-  const timing = (what: string) => {
-    const coloured = ayat.some((row) => row.tajweed && row.tajweed.length > 0);
-    const name = `${what}:${place.surah}:${ayat.length}${coloured ? ":tajweed" : ""}`;
-    try {
-      performance.clearMarks(name);
-      performance.mark(name);
-    } catch {
-      // No user timing here: nothing to measure.
-    }
-  };
-  useEffect(() => {
-    if (mushafView || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    timing("ayat-drawn");
-  }, [ayat, place.surah, mushafView]);
-  useEffect(() => {
-    if (mushafView || !complete || ayat.length === 0 || ayat[0].surah !== place.surah) return;
-    timing("ayat-complete");
-  }, [ayat, complete, place.surah, mushafView]);
-
-  // Every change of the place is the last place read.
-  const firstPlace = useRef(true);
-  useEffect(() => {
-    if (firstPlace.current) {
-      firstPlace.current = false;
-      return;
-    }
-    void api.setLastRead(place.surah, place.ayah);
-  }, [place.surah, place.ayah]);
-
-  // The reader follows the recitation.
-  const lastAt = useRef<string | null>(recitation.at ? ayahKey(recitation.at.surah, recitation.at.ayah) : null);
-  useEffect(() => {
-    const at = recitation.at;
-    const key = at ? ayahKey(at.surah, at.ayah) : null;
-    if (key !== null && key !== lastAt.current && at) setPlace({ surah: at.surah, ayah: at.ayah });
-    lastAt.current = key;
-  }, [recitation.at, setPlace]);
+  const { listRef, ayat, drawn, count, keepAnchor, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
+  useReaderPlace(place, setPlace, recitation.at);
 
   const goTo = useCallback(
     (ref: Ref) => {
@@ -245,9 +92,6 @@ export function ReadView() {
     else if (to > count && place.surah < 114) goTo({ surah: place.surah + 1, ayah: 1 });
     else if (to < 1 && place.surah > 1) goTo({ surah: place.surah - 1, ayah: surahs.find((s) => s.n === place.surah - 1)?.ayat_count ?? 1 });
   };
-  const latestMove = useRef(move);
-  latestMove.current = move;
-
   const openSheet = (next: ReaderSheet) => {
     if (next === "goto" && tab === "surah" && surahTab === null) setSurahTab({ selected: place.surah, filter: "", ayah: "" });
     setSheet(next);
@@ -257,119 +101,27 @@ export function ReadView() {
     setSurahTab(next === "surah" ? { selected: place.surah, filter: "", ayah: "" } : null);
   };
 
-  // Full screen, and leaving it when the reader goes away.
-  const fullscreenRef = useRef(fullscreen);
-  fullscreenRef.current = fullscreen;
-  useEffect(
-    () => () => {
-      if (fullscreenRef.current) onFullscreen(false);
-    },
-    [onFullscreen],
-  );
-  const toggleFullscreen = useCallback(() => onFullscreen(!fullscreenRef.current), [onFullscreen]);
+  const { toggleFullscreen } = useReaderKeys({ mushafView, listRef, sheetOpen: sheet !== "none", fullscreen, onFullscreen, move });
 
-  const sheetRef = useRef(sheet);
-  sheetRef.current = sheet;
-  useEffect(() => {
-    if (mushafView) return;
-    const onKey = (e: KeyboardEvent) => {
-      const action = readingKey({
-        key: e.key,
-        shiftKey: e.shiftKey,
-        repeat: e.repeat,
-        ctrlKey: e.ctrlKey,
-        metaKey: e.metaKey,
-        altKey: e.altKey,
-        inText: isTextTarget(e.target),
-        onControl: isControl(e.target),
-        sheetOpen: sheetRef.current !== "none" || anySheetOpen(),
-      });
-      if (action === null) return;
-      if (action.kind === "escape") {
-        if (!fullscreenRef.current) return;
-        e.preventDefault();
-        onFullscreen(false);
-        return;
-      }
-      e.preventDefault();
-      if (action.kind === "fullscreen") toggleFullscreen();
-      else if (action.kind === "scroll") {
-        const list = listRef.current;
-        if (!list) return;
-        if (action.by === "end") list.scrollTo({ top: action.forward ? list.scrollHeight : 0 });
-        else list.scrollBy({ top: (action.forward ? 1 : -1) * scrollAmount(action.by, list.clientHeight) });
-      } else latestMove.current(action.kind, action.forward);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [mushafView, onFullscreen, toggleFullscreen]);
-
-  // Play tool.
   const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
-  const atPage = recitation.at ? pageOf(recitation.at.surah, recitation.at.ayah) : 0;
-  const atInView =
-    recitation.at !== null &&
-    (mushafView ? atPage >= shownPages[0] && atPage <= shownPages[1] : recitation.at.surah === place.surah);
-  const pausing = atInView && recitation.playing;
-  const onPlayTool = () => {
-    if (!reciter) return setSheet("reciter");
-    if (atInView) {
-      void (recitation.playing ? player.pause() : player.play()).catch(() => undefined);
-      return;
-    }
-    recitation.play(mushafView ? pageStart(shownPages[0]) : place);
-  };
-  const onPlayAyah = (ref: Ref) => {
-    if (!reciter) return setSheet("reciter");
-    recitation.play(ref);
-  };
+  const { pausing, onPlayTool, onPlayAyah, onCardPlay } = usePlayback({
+    recitation,
+    reciter,
+    mushafView,
+    shownPages,
+    place,
+    needReciter: () => setSheet("reciter"),
+  });
 
-  // One handler for every card, so that the cards need not be drawn again.
-  const latest = useRef({ onPlayAyah, refreshBookmarks });
-  latest.current = { onPlayAyah, refreshBookmarks };
-  const onCardPlay = useCallback((row: AyahRow) => latest.current.onPlayAyah({ surah: row.surah, ayah: row.ayah }), []);
-  const onCardStar = useCallback((row: AyahRow) => {
-    api.toggleStar(row.surah, row.ayah).then(
-      (on) => setAyat((list) => list.map((r) => (r.surah === row.surah && r.ayah === row.ayah ? { ...r, starred: on === true } : r))),
-      () => undefined,
-    );
-  }, []);
+  const latestRefresh = useLatest(refreshBookmarks);
   const onCardBookmark = useCallback((row: AyahRow) => {
     api.toggleBookmark(row.surah, row.ayah).then(
-      () => void latest.current.refreshBookmarks(),
+      () => void latestRefresh.current(),
       () => undefined,
     );
-  }, []);
+  }, [latestRefresh]);
 
-  const tools: Tool[] = [
-    { id: "goto", label: t.reader.goTo, icon: <Compass size={20} aria-hidden="true" />, active: sheet === "goto", onClick: () => openSheet("goto") },
-    {
-      id: "play",
-      primary: true,
-      label: pausing ? t.player.pause : reciter ? t.reader.playFromHere(reciter.name) : t.reader.play,
-      short: pausing ? t.player.pause : t.player.play,
-      icon: pausing ? <Pause size={20} aria-hidden="true" /> : <Play size={20} aria-hidden="true" />,
-      loading: recitation.loading,
-      onClick: onPlayTool,
-    },
-    {
-      id: "hafalan",
-      label: t.reader.repeat,
-      short: t.reader.memorising,
-      icon: <Repeat size={20} aria-hidden="true" />,
-      active: false,
-      // The memorisation form needs a reciter; without one the tool explains why.
-      onClick: reciter ? undefined : () => setSheet("reciter"),
-    },
-    {
-      id: "display",
-      label: t.settings.title,
-      short: t.settings.title,
-      icon: <Settings size={20} aria-hidden="true" />,
-      active: sheet === "settings",
-      onClick: () => setSheet("settings"),
-    },
-  ];
+  const tools = useReaderTools({ sheet, openSheet, reciter, pausing, loading: recitation.loading, onPlayTool });
 
   const style = {
     "--quran-font": `"${FONT_FAMILIES[prefs.font] ?? "Amiri"}"`,
@@ -391,44 +143,16 @@ export function ReadView() {
         {place.surah}:{place.ayah}
       </p>
       {!fullscreen && (
-        <header class="flex min-h-16 flex-wrap items-center gap-x-3 gap-y-1 border-b border-line py-2 ps-4 pe-[4.25rem]">
-          {back && (
-            <IconButton label={t.reader.backToList} onClick={onBack}>
-              <ArrowLeft size={20} aria-hidden="true" class="rtl:-scale-x-100" />
-            </IconButton>
-          )}
-          {surah && (
-            // The title keeps at least 12rem; in a narrow reader the tools wrap below it.
-            <div class="min-w-0 flex-[1_1_12rem]">
-              <h2 class="flex flex-wrap items-baseline gap-x-2 text-lg">
-                <span class="font-semibold">
-                  {num(surah.n)}. {surah.name_translit}
-                </span>
-                <span lang="ar" dir="rtl" class="font-[Amiri,serif] text-xl">
-                  {surah.name_ar}
-                </span>
-              </h2>
-              <p class="truncate text-sm text-muted">
-                {surah.meaning} · {surah.revelation === "meccan" ? t.reader.meccan : t.reader.medinan} · {t.reader.ayatCount(surah.ayat_count)}
-              </p>
-            </div>
-          )}
-          <div class="ms-auto flex items-center gap-1">
-            <Toolbar label={t.reader.toolbar} tools={tools} />
-            {layout.mode === "rail" && <span aria-hidden="true" class="mx-1 h-6 w-px bg-line" />}
-            {status.mushaf && (
-              <IconButton
-                label={mushafView ? t.reader.toAyat : t.reader.toMushaf}
-                onClick={() => set("view", mushafView ? "ayat" : "mushaf")}
-              >
-                {mushafView ? <List size={20} aria-hidden="true" /> : <BookOpen size={20} aria-hidden="true" />}
-              </IconButton>
-            )}
-            <IconButton label={`${t.reader.fullscreen} (F)`} onClick={toggleFullscreen}>
-              <Maximize size={20} aria-hidden="true" />
-            </IconButton>
-          </div>
-        </header>
+        <ReaderHeader
+          surah={surah}
+          onBack={back ? onBack : null}
+          tools={tools}
+          layoutMode={layout.mode}
+          mushafAvailable={status.mushaf}
+          mushafView={mushafView}
+          onToggleView={() => set("view", mushafView ? "ayat" : "mushaf")}
+          onFullscreen={toggleFullscreen}
+        />
       )}
 
       <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
@@ -524,25 +248,6 @@ export function ReadView() {
       <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>
   );
-}
-
-/**
- * The card at the top of the view: the first whose bottom lies below the room a
- * card keeps above itself when it is scrolled to (the cards are in order). A card
- * gone to by its place is the one found, not the end of the card above it.
- */
-function firstCardInView(list: HTMLElement): HTMLElement | null {
-  const cards = list.querySelectorAll<HTMLElement>('li[id^="ayat-"]');
-  const room = cards.length > 0 ? parseFloat(getComputedStyle(cards[0]).scrollMarginTop) || 0 : 0;
-  const top = list.getBoundingClientRect().top + room;
-  let lo = 0;
-  let hi = cards.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (cards[mid].getBoundingClientRect().bottom <= top) lo = mid + 1;
-    else hi = mid;
-  }
-  return cards[lo] ?? null;
 }
 
 /** The round exit button of full screen; it fades after a while without pointer activity. */

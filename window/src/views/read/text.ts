@@ -1,7 +1,7 @@
 // The reader's small text rules: the end-of-ayah mark, the number that some
 // translations put in front of each ayah, the surah filter and the go-to inputs.
 import { arabicDigits, PAGE_COUNT } from "../../quran/positions";
-import type { Surah } from "../../frame/surahs";
+import type { Surah } from "../../quran/surahs";
 
 /** "۝" and the ayah number in Arabic-Indic digits. */
 export function endMark(ayah: number): string {

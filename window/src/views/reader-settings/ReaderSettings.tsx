@@ -12,7 +12,7 @@ import { LanguagePicker } from "../../ui/LanguagePicker";
 import { Segmented } from "../../ui/Segmented";
 import { Sheet } from "../../ui/Sheet";
 import { Switch } from "../../ui/Switch";
-import { TajweedLegend } from "../read/TajweedLegend";
+import { TajweedLegend } from "../../tajweed/TajweedLegend";
 import { usableReciters } from "./reciters";
 
 export interface ReaderSettingsProps {

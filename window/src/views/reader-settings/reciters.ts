@@ -11,13 +11,8 @@ export interface UsableReciter {
 export function usableReciters(status: Status): UsableReciter[] {
   const list: UsableReciter[] = [];
   for (const r of status.reciters ?? []) {
-    if (typeof r.id !== "string" || typeof r.files !== "number" || r.files <= 0) continue;
-    list.push({
-      id: r.id,
-      name: typeof r.name === "string" ? r.name : r.id,
-      bitrate: typeof r.bitrate === "number" ? r.bitrate : 0,
-      complete: r.installed === true,
-    });
+    if (r.files <= 0) continue;
+    list.push({ id: r.id, name: r.name, bitrate: r.bitrate, complete: r.installed });
   }
   const collator = new Intl.Collator("en");
   return list.sort((a, b) => collator.compare(a.name, b.name));

@@ -5,6 +5,7 @@ import type { TargetedEvent } from "preact";
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { api } from "../../api/api";
 import { useFrame } from "../../frame/context";
+import { useMounted } from "../../hooks/useMounted";
 import { useLanguage } from "../../i18n/context";
 import { Button } from "../../ui/Button";
 import { Segmented } from "../../ui/Segmented";
@@ -52,13 +53,7 @@ function useSearching(onRemembered: () => void): Searching {
   // The query the shown results answer, and the results themselves, for the next page.
   const shown = useRef<{ query: string; outcome: Outcome } | null>(null);
   const latest = useRef(0);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useMounted();
 
   const run = useCallback(
     async (query: string, remember: boolean) => {
@@ -80,7 +75,7 @@ function useSearching(onRemembered: () => void): Searching {
         // The previous results stay.
       }
     },
-    [onRemembered],
+    [onRemembered, alive],
   );
 
   const more = useCallback(async (): Promise<Hit[]> => {
@@ -100,7 +95,7 @@ function useSearching(onRemembered: () => void): Searching {
     } finally {
       if (alive.current && seq === latest.current) setLoadingMore(false);
     }
-  }, []);
+  }, [alive]);
 
   const reset = useCallback(() => {
     latest.current++;
@@ -121,7 +116,7 @@ export function SearchView() {
   const [asking, setAsking] = useState(false);
   const field = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const alive = useRef(true);
+  const alive = useMounted();
 
   const loadRecent = useCallback(async () => {
     try {
@@ -130,7 +125,7 @@ export function SearchView() {
     } catch {
       // The chips stay as they were.
     }
-  }, []);
+  }, [alive]);
 
   const { outcome, run, more, loadingMore, reset } = useSearching(loadRecent);
   const list = useRef<HTMLUListElement>(null);
@@ -156,10 +151,7 @@ export function SearchView() {
   useEffect(() => {
     field.current?.focus();
     void loadRecent();
-    return () => {
-      alive.current = false;
-      cancelTimer();
-    };
+    return cancelTimer;
   }, [loadRecent, cancelTimer]);
 
   const onInput = (e: TargetedEvent<HTMLInputElement>) => {

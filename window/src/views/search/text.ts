@@ -1,7 +1,7 @@
 // How an ayah's texts are shown in a list: the Arabic without the basmalah
 // that opens ayah 1 of most surahs, the translation without its own number,
 // both by the reader's rules.
-import type { Surah } from "../../frame/surahs";
+import type { Surah } from "../../quran/surahs";
 import { stripBasmalah } from "../../tajweed/segment";
 
 export function shownArabic(surah: number, ayah: number, arabic: string): string {

@@ -8,6 +8,8 @@ import type { Status } from "../../api/types";
 import { useEvent } from "../../api/useEvent";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
+import { useLatest } from "../../hooks/useLatest";
+import { useMounted } from "../../hooks/useMounted";
 import { AppMark } from "../../frame/AppMark";
 import { Button } from "../../ui/Button";
 import { LanguagePicker } from "../../ui/LanguagePicker";
@@ -30,13 +32,7 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
   const [error, setError] = useState<AppError | null>(null);
   const [progress, setProgress] = useState<SetupProgress | null>(null);
   const ran = useRef(false);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useMounted();
 
   // Another process (a command-line setup or search) may hold the data folder: the
   // run waits for it, and says so until the first step of its own starts.
@@ -68,13 +64,14 @@ export function SetupScreen({ status, refreshStatus }: SetupScreenProps) {
     setRunning(false);
     await refreshStatus();
   };
+  const latestRun = useLatest(run);
 
+  // Runs once per life of the screen, when it is started.
   useEffect(() => {
     if (!started || ran.current) return;
     ran.current = true;
-    void run();
-    // Runs once per life of the screen; `run` reads only setters and refs.
-  }, [started]);
+    void latestRun.current();
+  }, [started, latestRun]);
 
   const entries = setupSources(status.catalogue, locale);
   const states = entryStates(entries, progress, error !== null);

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
-import { makeStatus } from "../../helpers/fakeCore";
+import { makeStatus, reciterRow } from "../../helpers/fakeCore";
 import { AboutView } from "../../../src/views/about/AboutView";
 import { RELEASES } from "../../../src/views/about/releases";
 import { frameState, Providers } from "../read/render";
@@ -12,7 +12,7 @@ const status = makeStatus({
     { id: "tanzil-uthmani", version: "1.1", imported_at: "2026-01-02T03:04:05Z", attribution_url: "https://tanzil.net" },
     { id: "audio-r1", version: "1", imported_at: "2026-02-03T00:00:00Z", attribution_url: "https://example.org/r1" },
   ],
-  reciters: [{ id: "r1", name: "Reciter One", style: "murattal", bitrate: 64, files: 10, host: { name: "Host A", licence: "mp3quran", url: "" } }],
+  reciters: [reciterRow({ id: "r1", name: "Reciter One", style: "murattal", bitrate: 64, files: 10, host: { name: "Host A", licence: "mp3quran", url: "" } })],
 });
 
 function about(locale: "en" | "id" | "fr") {

@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import type { Surah } from "../../../src/frame/surahs";
+import type { Surah } from "../../../src/quran/surahs";
 import { endMark, filterSurahs, matchSurahs, parseAyahInput, parsePageInput, stripTranslationNumber } from "../../../src/views/read/text";
 
 describe("stripTranslationNumber", () => {

@@ -9,7 +9,7 @@ import { setTransport } from "../../../src/api/transport";
 import type { BookmarkRow } from "../../../src/api/types";
 import { FrameContext, type FrameState } from "../../../src/frame/context";
 import { layoutFor } from "../../../src/frame/layout";
-import { mergeSurahs } from "../../../src/frame/surahs";
+import { mergeSurahs } from "../../../src/quran/surahs";
 import { LanguageProvider } from "../../../src/i18n/context";
 import { PrefsProvider, usePrefsStore } from "../../../src/prefs/context";
 import { DEFAULT_PREFS } from "../../../src/prefs/prefs";

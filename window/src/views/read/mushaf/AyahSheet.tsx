@@ -4,7 +4,7 @@ import { Bookmark, BookmarkCheck, ChevronLeft, ChevronRight, Play, Star } from "
 import { useEffect, useState } from "preact/hooks";
 import { api } from "../../../api/api";
 import type { AyahRow } from "../../../api/types";
-import { ayahKey, type Surah } from "../../../frame/surahs";
+import { ayahKey, type Surah } from "../../../quran/surahs";
 import { useLanguage } from "../../../i18n/context";
 import { ayahOfGlobal, globalAyah, pageSegments, type Ref } from "../../../quran/positions";
 import { Button } from "../../../ui/Button";

@@ -4,7 +4,8 @@
 import { ChevronLeft, ChevronRight, LoaderCircle, Play } from "lucide-preact";
 import { createPortal } from "preact/compat";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import type { Surah } from "../../../frame/surahs";
+import { useLatest } from "../../../hooks/useLatest";
+import type { Surah } from "../../../quran/surahs";
 import { useLanguage } from "../../../i18n/context";
 import { ayahOfGlobal, juzOfPage, pageStart } from "../../../quran/positions";
 import { anySheetOpen } from "../../../ui/Sheet";
@@ -90,10 +91,10 @@ export function MushafBook(props: MushafBookProps) {
   const label = pagesLabel(shown, num);
 
   // The latest values for the listeners, which stay attached.
-  const live = useRef({ props, shown, next, prev, layout });
-  live.current = { props, shown, next, prev, layout };
+  const live = useLatest({ props, shown, next, prev, layout });
 
-  useEffect(() => props.onVisible(shown.first, last), [shown.first, last]);
+  // Told when the pages shown change, not when the parent draws a new handler.
+  useEffect(() => live.current.props.onVisible(shown.first, last), [shown.first, last, live]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -121,7 +122,7 @@ export function MushafBook(props: MushafBookProps) {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  }, [live]);
 
   // A press that opened an ayah is not also a click on the page's edge.
   const pressedAt = useRef(0);
@@ -132,7 +133,7 @@ export function MushafBook(props: MushafBookProps) {
       pressedAt.current = Date.now();
       live.current.props.onAyahPress(ayah);
     });
-  }, []);
+  }, [live]);
 
   // The mouse turns pages too, in every layout and in full screen: a wheel notch
   // (one turn at most per WHEEL_TURN_MS, so that a flick turns one page), and a
@@ -173,7 +174,7 @@ export function MushafBook(props: MushafBookProps) {
       el.removeEventListener("wheel", wheel);
       el.removeEventListener("click", click);
     };
-  }, []);
+  }, [live]);
 
   const firstRef = pageStart(shown.first);
   const surahName = surahs.find((s) => s.n === firstRef.surah)?.name_translit ?? num(firstRef.surah);

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { api } from "../../../api/api";
 import type { AyahRow } from "../../../api/types";
-import type { Surah } from "../../../frame/surahs";
+import type { Surah } from "../../../quran/surahs";
 import { useLanguage } from "../../../i18n/context";
 import { pageSegments } from "../../../quran/positions";
 import { stripTranslationNumber } from "../text";

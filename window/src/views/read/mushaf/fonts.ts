@@ -17,13 +17,9 @@ export function plainPalette(name: string): string {
   return `--${name}-plain`;
 }
 
-/**
- * A font's address. Web views that map custom schemes to plain web addresses
- * (Windows, Android) reach the scheme through http://mushaf.localhost/.
- */
-export function fontUrl(stem: string, userAgent: string = typeof navigator === "undefined" ? "" : navigator.userAgent): string {
-  const base = /Windows|Android/.test(userAgent) ? "http://mushaf.localhost/" : "mushaf://localhost/";
-  return `${base}${stem}.woff2`;
+/** A font's address in the mushaf scheme the shell registers. */
+export function fontUrl(stem: string): string {
+  return `mushaf://localhost/${stem}.woff2`;
 }
 
 /** What loading needs from the document; tests give their own. */

@@ -64,11 +64,7 @@ describe("font loading", () => {
     expect(await loader.load("QPC P2", "qpc-p2", "p2")).toBe(true);
   });
 
-  it.each([
-    { ua: "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15", url: "mushaf://localhost/p604.woff2" },
-    { ua: "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Edg/120", url: "http://mushaf.localhost/p604.woff2" },
-    { ua: "Mozilla/5.0 (Linux; Android 14) Chrome/120", url: "http://mushaf.localhost/p604.woff2" },
-  ])("addresses fonts for $ua", ({ ua, url }) => {
-    expect(fontUrl("p604", ua)).toBe(url);
+  it("addresses fonts in the mushaf scheme", () => {
+    expect(fontUrl("p604")).toBe("mushaf://localhost/p604.woff2");
   });
 });

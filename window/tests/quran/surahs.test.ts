@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mergeSurahs } from "../../src/frame/surahs";
+import { mergeSurahs } from "../../src/quran/surahs";
 
 const row = (n: number) => ({ n, name_ar: `s${n}`, revelation: "meccan", ayat_count: 7, start_page: 1 });
 

@@ -3,13 +3,13 @@
 // requests travel while the rest of the script (catalogues, views) is evaluated. The
 // first frame's own requests follow as soon as the settings and the last place are
 // in, without waiting for App to be drawn and to run its effects. App asks for the
-// same things and receives these answers (see early.ts).
-import { detectLocale, preferredLanguages } from "../i18n/detect";
-import { readPrefs, type Prefs, type ReadPrefs, type StoredSettings } from "../prefs/prefs";
-import { ayatIn, pageOf, validPlace, type Ref } from "../quran/positions";
-import { ayatArgs } from "./api";
-import { askEarly } from "./early";
-import type { AyahRef } from "./types";
+// same things and receives these answers (see api/early.ts).
+import { ayatArgs } from "./api/api";
+import { askEarly } from "./api/early";
+import type { AyahRef } from "./api/types";
+import { detectLocale, preferredLanguages } from "./i18n/detect";
+import { readPrefs, type Prefs, type ReadPrefs, type StoredSettings } from "./prefs/prefs";
+import { ayatIn, pageOf, validPlace, type Ref } from "./quran/positions";
 
 /**
  * The preferences in the stored settings, with the language detected from the

@@ -1,7 +1,7 @@
 // The key to the tajweed colours, with the credit of the data set.
-import { lookup } from "../../i18n/catalogues";
-import { useLanguage } from "../../i18n/context";
-import { GROUP_RULES, GROUPS } from "../../tajweed/segment";
+import { lookup } from "../i18n/catalogues";
+import { useLanguage } from "../i18n/context";
+import { GROUP_RULES, GROUPS } from "./segment";
 
 export const TAJWEED_DATA_URL = "https://github.com/cpfair/quran-tajweed";
 export const CC_BY_4_URL = "https://creativecommons.org/licenses/by/4.0/";

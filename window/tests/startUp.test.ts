@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { askStartUp } from "../../src/api/startUp";
-import { setTransport, webkitTransport } from "../../src/api/transport";
-import { pageOf } from "../../src/quran/positions";
-import { fakeCore } from "../helpers/fakeCore";
+import { askStartUp } from "../src/startUp";
+import { setTransport, webkitTransport } from "../src/api/transport";
+import { pageOf } from "../src/quran/positions";
+import { fakeCore } from "./helpers/fakeCore";
 
 /** Lets the answers arrive and the requests that follow them go out. */
 const settle = () => new Promise((done) => setTimeout(done, 0));
