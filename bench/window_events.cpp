@@ -9,8 +9,8 @@
 //    state} as fast as it can; done when the page has seen done == total for all four.
 //  - state: 2 threads, each a run of "player://state" {lane, seq}; none may be lost, so
 //    done when the page has seen every seq of both lanes (it checks the order too).
-//  - paced: as progress, but each thread sends 500 a second for two seconds (2,000
-//    events a second in all, a busy download): does the window keep drawing?
+//  - paced: as progress, but each thread sends at a steady rate for two seconds, 2,000
+//    and 8,000 events a second in all: does the window keep drawing, and keep up?
 //
 // Usage (needs a display; no core or store is used, the page's commands go unanswered):
 //   xvfb-run -a -s "-screen 0 1280x860x24" build/bench/window_events [events per thread]
@@ -228,24 +228,30 @@ int main(int argc, char** argv) {
                                               {"state", "downloading"}});
         }
       }};
-  constexpr int kPaced = 1000;
-  const Case paced{
-      "paced", 4,
-      "(s) => [0, 1, 2, 3].every((t) => s.progress['r' + t] === " + std::to_string(kPaced) + ")",
-      [](GtkShell& shell, int thread, int n) {
-        const std::string reciter = "r" + std::to_string(thread);
-        auto next = Clock::now();
-        for (int i = 1; i <= n; ++i) {
-          shell.emit("audio://progress", Json{{"reciter", reciter},
-                                              {"done", i},
-                                              {"total", n},
-                                              {"bytes", i * 4096},
-                                              {"state", "downloading"}});
-          next += std::chrono::microseconds(2000);
-          std::this_thread::sleep_until(next);
-        }
-      },
-      kPaced};
+  // Each of 4 threads sends `per_thread` progress events a second for two seconds.
+  const auto paced = [](const char* name, int per_thread) {
+    const int total = 2 * per_thread;
+    return Case{
+        name, 4,
+        "(s) => [0, 1, 2, 3].every((t) => s.progress['r' + t] === " + std::to_string(total) + ")",
+        [per_thread](GtkShell& shell, int thread, int n) {
+          const std::string reciter = "r" + std::to_string(thread);
+          const auto gap = std::chrono::microseconds(1000000 / per_thread);
+          auto next = Clock::now();
+          for (int i = 1; i <= n; ++i) {
+            shell.emit("audio://progress", Json{{"reciter", reciter},
+                                                {"done", i},
+                                                {"total", n},
+                                                {"bytes", i * 4096},
+                                                {"state", "downloading"}});
+            next += gap;
+            std::this_thread::sleep_until(next);
+          }
+        },
+        total};
+  };
+  const Case paced_2k = paced("paced 2k", 500);
+  const Case paced_8k = paced("paced 8k", 2000);
   const Case state{
       "state", 2,
       "(s) => s.lanes[0] === " + std::to_string(count - 1) +
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 2; ++round) {
     run_case(progress, count);
     run_case(state, count);
-    run_case(paced, count);
+    run_case(paced_2k, count);
+    run_case(paced_8k, count);
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);

@@ -267,7 +267,9 @@ TEST_F(WindowTest, EventStreamsKeepEveryStateAndTheLatestProgress) {
   for (int i = 0; i < kEach; ++i) every.push_back(i);
   EXPECT_EQ((*out)["states"][0], every);
   EXPECT_EQ((*out)["states"][1], every);
-  EXPECT_EQ((*out)["progress"], (Json{{"r0", kEach - 1}, {"r1", kEach - 1}}));
+  EXPECT_EQ((*out)["progress"].size(), 2u);
+  EXPECT_EQ((*out)["progress"]["r0"], kEach - 1);
+  EXPECT_EQ((*out)["progress"]["r1"], kEach - 1);
 }
 
 // A command that sends events and then answers: the page has them all when the
