@@ -19,7 +19,9 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  // Delivers a named event to the page's listeners.
+  // Delivers a named event to the page's listeners, in the order of the calls. A progress
+  // event may be left out when a later one of the same stream supersedes it before it
+  // was delivered (shell/mailbox.h says which).
   virtual void emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
   // Runs a script in the page.
   virtual void eval(std::string script) = 0;

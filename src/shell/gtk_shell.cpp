@@ -21,6 +21,7 @@
 #include "core/diagnostics.h"
 #include "core/font_scheme.h"
 #include "core/paths.h"
+#include "shell/mailbox.h"
 #include "shell/routing.h"
 
 namespace lumara {
@@ -189,6 +190,12 @@ struct GtkShell::Impl {
   GtkWidget* notice = nullptr;  // "view restarted", over the top of the page
   guint notice_timer = 0;
   bool fullscreen = false;
+  // Events waiting for the page (shell/mailbox.h), and how many scripts of events the page
+  // has not finished yet.
+  EventMailbox mailbox;
+  int event_scripts_running = 0;
+  // This object for callbacks that may come after it is gone (then null).
+  std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
   // Web process ends that were not asked for, in a row (none for a minute ends a row).
   int crashes = 0;
   std::chrono::steady_clock::time_point last_crash{};
@@ -204,6 +211,8 @@ struct GtkShell::Impl {
   void open_external(const std::string& uri);
   void on_web_process_ended(WebKitWebProcessTerminationReason reason);
   void show_notice(const char* text);
+  void evaluate(const std::string& script);
+  void deliver_events(bool before_other);
 };
 
 // After this many ends of the web process in a row the view is not loaded again.
@@ -260,6 +269,7 @@ void GtkShell::Impl::show_notice(const char* text) {
 }
 
 GtkShell::Impl::~Impl() {
+  *self = nullptr;
   if (notice_timer != 0) g_source_remove(notice_timer);
   if (window != nullptr) gtk_widget_destroy(window);
   if (content != nullptr) g_object_unref(content);
@@ -551,10 +561,13 @@ void GtkShell::Impl::on_command(JSCValue* value, WebKitScriptMessageReply* reply
   // second call harmless all the same.
   auto slot = std::make_shared<std::atomic<PendingReply*>>(
       new PendingReply(reply, jsc_value_get_context(value)));
-  bridge->call(call.cmd, call.args, [slot](Reply answer) {
+  bridge->call(call.cmd, call.args, [this, slot](Reply answer) {
     PendingReply* pending = slot->exchange(nullptr);
     if (pending == nullptr) return;
-    on_main([pending, answer = std::move(answer)] {
+    on_main([this, pending, answer = std::move(answer)] {
+      // Events sent before the answer reach the page before it, as the call's
+      // progress does before its end.
+      deliver_events(true);
       if (answer.kind == Reply::Kind::Refused) {
         pending->refuse(answer.text);
       } else {
@@ -795,30 +808,76 @@ int GtkShell::run() {
 }
 
 void GtkShell::emit(const std::string& event, const nlohmann::ordered_json& payload) {
-  eval(event_script(event, payload));
+  if (!impl_->mailbox.post(event, payload)) return;  // a drain is already on its way
+  // The box was empty: one drain on the next turn of the main loop takes this event and
+  // whatever joins it until then. (Not on_main: on the main thread that would drain at
+  // once, one script per event again.)
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        static_cast<Impl*>(data)->deliver_events(false);
+        return G_SOURCE_REMOVE;
+      },
+      impl_.get(), nullptr);
 }
 
 void GtkShell::eval(std::string script) {
   on_main([impl = impl_.get(), script = std::move(script)] {
-    if (impl->view == nullptr) return;
-    webkit_web_view_evaluate_javascript(
-        impl->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer) {
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-          if (value != nullptr) g_object_unref(value);
-          // A script that throws is the script's business; developers want to see it. A
-          // result that cannot be handed back (a promise, say) is no failure.
-          if (error != nullptr && debug_enabled() &&
-              !g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
-                               WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
-            log_error("script in the window", error);
-          }
-          g_clear_error(&error);
-        },
-        nullptr);
+    impl->deliver_events(true);
+    impl->evaluate(script);
   });
+}
+
+namespace {
+
+// The end of a script in the page: a script that throws is the script's business, but
+// developers want to see it. A result that cannot be handed back (a promise, say) is no
+// failure.
+void finish_script(GObject* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr && debug_enabled() &&
+      !g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
+    log_error("script in the window", error);
+  }
+  g_clear_error(&error);
+}
+
+}  // namespace
+
+// Hands every waiting event to the page in one script. While a script of events is still
+// running in the page, the drain waits for it: the page is busy, and the next script
+// carries everything that arrived meanwhile (progress superseded there), so a stream
+// never sends the page more scripts than it can run. Something else about to go to the
+// page (`before_other`: an answer, a script) does not wait: the events go first, so that
+// it does not overtake them. Main thread.
+void GtkShell::Impl::deliver_events(bool before_other) {
+  if (event_scripts_running > 0 && !before_other) return;
+  const auto events = mailbox.drain();
+  if (events.empty() || view == nullptr) return;
+  const std::string script = batch_script(events);
+  ++event_scripts_running;
+  webkit_web_view_evaluate_javascript(
+      view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::shared_ptr<Impl*>> handle(
+            static_cast<std::shared_ptr<Impl*>*>(data));
+        finish_script(source, result);
+        Impl* impl = **handle;
+        if (impl == nullptr) return;
+        if (--impl->event_scripts_running == 0) impl->deliver_events(false);
+      },
+      new std::shared_ptr<Impl*>(self));
+}
+
+void GtkShell::Impl::evaluate(const std::string& script) {
+  if (view == nullptr) return;
+  webkit_web_view_evaluate_javascript(
+      view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer) { finish_script(source, result); },
+      nullptr);
 }
 
 void GtkShell::present() {

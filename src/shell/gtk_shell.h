@@ -3,7 +3,10 @@
 // arrive on the "lumara" message handler and window operations on "lumaraWindow".
 //
 // Threads: construct, open and run on the main thread. The Window members may be
-// called from any thread; they are handed to the main loop.
+// called from any thread; they are handed to the main loop. Events wait in a mailbox
+// (shell/mailbox.h) that the main loop empties into one script per turn, and not while
+// the page is still running the previous one; a command's answer and a script from
+// eval() go to the page only after the events posted before them.
 #pragma once
 
 #include <filesystem>

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/bridge.h"
 #include "core/paths.h"
@@ -66,6 +69,15 @@ class WindowTest : public ::testing::Test {
                                 done(Json{{"echo", echo}, {"main", false}});
                               });
 
+    // Sends progress events from its worker, then answers.
+    bridge->task<std::int64_t>(
+        "progress_then_answer", {"count"}, [](std::int64_t count, Bridge::Complete done) {
+          for (std::int64_t i = 1; i <= count; ++i) {
+            shell->emit("audio://progress", Json{{"reciter", "r"}, {"done", i}});
+          }
+          done(Json(true));
+        });
+
     WindowConfig config = default_window_config();
     config.content_security_policy = kTestPolicy;
     shell = new GtkShell(config);
@@ -99,7 +111,9 @@ class WindowTest : public ::testing::Test {
   // Runs `body` as an async function in the page and returns what it resolves to
   // (or {"thrown": message}). With `retry`, the script is sent again until the page
   // answers, for the time before the document has loaded.
-  static std::optional<Json> run_page(const std::string& body, bool retry = false) {
+  // `after_sending` runs once the script is on its way, before the wait for its answer.
+  static std::optional<Json> run_page(const std::string& body, bool retry = false,
+                                      const std::function<void()>& after_sending = {}) {
     const std::string script =
         "(async () => { const post = (m) => window.webkit.messageHandlers.lumara.postMessage(m);"
         "  let out; try { out = await (async () => {" +
@@ -109,6 +123,7 @@ class WindowTest : public ::testing::Test {
         std::to_string(++sent) + ", text: JSON.stringify(out === undefined ? null : out)}}); })()";
     report.reset();
     shell->eval(script);
+    if (after_sending) after_sending();
     guint again = 0;
     if (retry) {
       auto* text = new std::string(script);
@@ -213,6 +228,65 @@ TEST_F(WindowTest, EventsFromAnyThreadReachTheListener) {
   EXPECT_EQ((*report)["payload"]["line"], payload["line"]);
   EXPECT_EQ((*report)["payload"]["bad"], "x\xEF\xBF\xBD");
   EXPECT_EQ((*report)["payload"]["n"], 3);
+}
+
+// Streams from several threads at once: every player state arrives, in order, and each
+// reciter's progress ends at its last value; the final event comes after all of them.
+TEST_F(WindowTest, EventStreamsKeepEveryStateAndTheLatestProgress) {
+  constexpr int kEach = 400;
+  std::vector<std::thread> threads;
+  const auto out =
+      run_page(R"(
+    const got = {states: [[], []], progress: {}};
+    const app = window.__lumaraEvent;
+    return await new Promise((resolve) => {
+      window.__lumaraEvent = (name, payload) => {
+        if (name === "player://state") got.states[payload.lane].push(payload.seq);
+        if (name === "audio://progress") got.progress[payload.reciter] = payload.done;
+        if (name === "setup://waiting") {
+          window.__lumaraEvent = app;
+          resolve(got);
+        }
+      };
+    });)",
+               false, [&] {
+                 for (int t = 0; t < 2; ++t) {
+                   threads.emplace_back([t] {
+                     for (int i = 0; i < kEach; ++i) {
+                       shell->emit("player://state", Json{{"lane", t}, {"seq", i}});
+                       shell->emit("audio://progress",
+                                   Json{{"reciter", "r" + std::to_string(t)}, {"done", i}});
+                     }
+                   });
+                 }
+                 for (auto& thread : threads) thread.join();
+                 shell->emit("setup://waiting", Json{{"folder", "/x"}});
+               });
+  ASSERT_TRUE(out.has_value());
+  Json every = Json::array();
+  for (int i = 0; i < kEach; ++i) every.push_back(i);
+  EXPECT_EQ((*out)["states"][0], every);
+  EXPECT_EQ((*out)["states"][1], every);
+  EXPECT_EQ((*out)["progress"].size(), 2u);
+  EXPECT_EQ((*out)["progress"]["r0"], kEach - 1);
+  EXPECT_EQ((*out)["progress"]["r1"], kEach - 1);
+}
+
+// A command that sends events and then answers: the page has them all when the
+// answer arrives.
+TEST_F(WindowTest, AnAnswerComesAfterTheEventsSentBeforeIt) {
+  Json out = page(R"(
+    let last = 0;
+    const app = window.__lumaraEvent;
+    window.__lumaraEvent = (name, payload) => {
+      if (name === "audio://progress") last = payload.done;
+    };
+    const post = (m) => window.webkit.messageHandlers.lumara.postMessage(m);
+    const answer = await post({cmd: "progress_then_answer", args: {count: 300}});
+    const seen = last;
+    window.__lumaraEvent = app;
+    return {answer, seen};)");
+  EXPECT_EQ(out, (Json{{"answer", {{"ok", true}}}, {"seen", 300}}));
 }
 
 TEST_F(WindowTest, AppSchemeServesTheEmbeddedDocument) {
