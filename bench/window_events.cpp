@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
 
   TaskPool pool(1);
   Bridge bridge(pool);
-  bridge.sync<std::int64_t, std::string>(
+  bridge.sync(
       "report", {"id", "text"}, [](std::int64_t id, const std::string& text) -> Result<Json> {
         if (id != g_sent) return nullptr;
         g_reported = Clock::now();

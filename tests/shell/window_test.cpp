@@ -50,27 +50,27 @@ class WindowTest : public ::testing::Test {
     bridge = new Bridge(*pool);
     // Only the answer to the script sent last counts; a late answer to an earlier
     // one is dropped.
-    bridge->sync<std::int64_t, std::string>(
+    bridge->sync(
         "report", {"id", "text"}, [](std::int64_t id, const std::string& text) -> Result<Json> {
           if (id != sent) return nullptr;
           report = Json::parse(text, nullptr, false);
           if (gtk_main_level() > 0) gtk_main_quit();
           return nullptr;
         });
-    bridge->sync<>("ordered", {}, []() -> Result<Json> {
+    bridge->sync("ordered", {}, []() -> Result<Json> {
       return Json{{"zeta", 1}, {"alpha", 2}, {"mu", Json{{"y", 1}, {"b", 2}}}};
     });
-    bridge->sync<>("fails", {}, []() -> Result<Json> {
+    bridge->sync("fails", {}, []() -> Result<Json> {
       return fail(CoreError::coded(ErrorCode::UnknownReciter, "nobody"));
     });
-    bridge->task<std::string>("on_worker", {"echo"},
+    bridge->task("on_worker", {"echo"},
                               [](const std::string& echo, Bridge::Complete done) {
                                 std::this_thread::sleep_for(20ms);
                                 done(Json{{"echo", echo}, {"main", false}});
                               });
 
     // Sends progress events from its worker, then answers.
-    bridge->task<std::int64_t>(
+    bridge->task(
         "progress_then_answer", {"count"}, [](std::int64_t count, Bridge::Complete done) {
           for (std::int64_t i = 1; i <= count; ++i) {
             shell->emit("audio://progress", Json{{"reciter", "r"}, {"done", i}});
