@@ -19,10 +19,10 @@
 #include "search/arabic_search.h"
 #include "search/fts_query.h"
 #include "search/search.h"
-#include "text/stem.h"
 #include "setup/text_import.h"
 #include "setup/translation_import.h"
 #include "text/search_forms.h"
+#include "text/stem.h"
 
 namespace fs = std::filesystem;
 using namespace lumara;

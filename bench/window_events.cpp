@@ -192,14 +192,14 @@ int main(int argc, char** argv) {
 
   TaskPool pool(1);
   Bridge bridge(pool);
-  bridge.sync(
-      "report", {"id", "text"}, [](std::int64_t id, const std::string& text) -> Result<Json> {
-        if (id != g_sent) return nullptr;
-        g_reported = Clock::now();
-        g_report = Json::parse(text, nullptr, false);
-        if (gtk_main_level() > 0) gtk_main_quit();
-        return nullptr;
-      });
+  bridge.sync("report", {"id", "text"},
+              [](std::int64_t id, const std::string& text) -> Result<Json> {
+                if (id != g_sent) return nullptr;
+                g_reported = Clock::now();
+                g_report = Json::parse(text, nullptr, false);
+                if (gtk_main_level() > 0) gtk_main_quit();
+                return nullptr;
+              });
   GtkShell shell(default_window_config());
   g_shell = &shell;
   shell.open(bridge);

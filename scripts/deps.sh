@@ -12,7 +12,7 @@ packages=(
   libicu-dev libssl-dev libmpg123-dev libsdl2-dev hunspell-id libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   espeak-ng lame sox libsox-fmt-mp3 imagemagick nodejs npm
-  librsvg2-bin desktop-file-utils appstream lintian strace
+  librsvg2-bin desktop-file-utils appstream lintian strace clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,8 @@
 namespace lumara {
 namespace {
 
-std::optional<std::string> value_after(const std::vector<std::string>& args, std::string_view flag) {
+std::optional<std::string> value_after(const std::vector<std::string>& args,
+                                       std::string_view flag) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == flag) {
       if (i + 1 < args.size()) return args[i + 1];

@@ -28,8 +28,8 @@ Result<std::shared_ptr<DbState>> open_store(const AppPaths& paths) {
   if (why != StoreProblem::ReadOnly && why != StoreProblem::DiskFull) {
     return fail(connection.error());
   }
-  const CoreError refused = connection ? CoreError::io(folder.string() + " cannot be written")
-                                       : connection.error();
+  const CoreError refused =
+      connection ? CoreError::io(folder.string() + " cannot be written") : connection.error();
   connection = Connection::open_read_only(paths.db_path);
   if (!connection) return fail(refused);
   auto db = std::make_shared<DbState>(std::move(*connection), *why);

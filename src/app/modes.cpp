@@ -1,6 +1,5 @@
 #include "app/modes.h"
 
-#include <future>
 #include <iostream>
 
 #include "core/store_failure.h"
@@ -24,15 +23,8 @@ Result<SearchResult> set_up_and_search(DbState& db, const Events& events,
 
 int run_search_mode(const States& states, const std::string& query, std::ostream& out,
                     std::ostream& err) {
-  std::promise<Result<SearchResult>> finished;
-  auto outcome = finished.get_future();
-  states.guard->lock_then([&finished, &query, db = states.db,
-                           events = states.events](AsyncMutex::Held held) {
-    Result<SearchResult> result = set_up_and_search(*db, *events, query);
-    held.reset();
-    finished.set_value(std::move(result));
-  });
-  auto result = outcome.get();
+  auto result = states.guard->run_and_wait(
+      [&] { return set_up_and_search(*states.db, *states.events, query); });
   if (!result) {
     err << "search failed: " << result.error().detail() << '\n';
     return 1;
@@ -57,14 +49,8 @@ int setup_mode(Core& core, SetupCheck check) {
   core.events.listen(kSetupProgress, [](const std::string&, const Json& payload) {
     std::cout << payload.dump() << std::endl;
   });
-  std::promise<Result<void>> finished;
-  auto outcome = finished.get_future();
-  core.states.guard->lock_then([&core, &finished, check](AsyncMutex::Held held) {
-    auto result = run_setup(*core.states.db, core.events, check);
-    held.reset();
-    finished.set_value(std::move(result));
-  });
-  const auto result = outcome.get();
+  const auto result = core.states.guard->run_and_wait(
+      [&core, check] { return run_setup(*core.states.db, core.events, check); });
   if (!result) {
     std::cerr << "setup failed: " << result.error().detail() << std::endl;
     return 1;

@@ -15,10 +15,7 @@ Result<Json> source_rows(Connection& db) {
   auto stmt = db.prepare("SELECT id, attribution_url, version, imported_at FROM sources");
   if (!stmt) return fail(stmt.error());
   Json rows = Json::array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto id = stmt->text(0);
     auto url = stmt->text(1);
     auto version = stmt->text(2);
@@ -30,7 +27,9 @@ Result<Json> source_rows(Connection& db) {
     entry["version"] = std::move(*version);
     entry["imported_at"] = std::move(*imported);
     rows.push_back(std::move(entry));
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return rows;
 }
 
@@ -92,9 +91,9 @@ Result<Json> status(DbState& db, AudioJobs& jobs, const AppPaths& paths) {
   out["audio_hosts"] = audio_hosts_json();
   out["download_failure"] = download_failure(jobs);
   // Why changes cannot be saved, for a store opened read-only.
-  out["read_only"] = !db.read_only()                              ? Json(nullptr)
+  out["read_only"] = !db.read_only()                             ? Json(nullptr)
                      : *db.read_only() == StoreProblem::DiskFull ? Json("disk_full")
-                                                                  : Json("read_only");
+                                                                 : Json("read_only");
   return out;
 }
 

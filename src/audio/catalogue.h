@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/hosts.h"
-#include "core/db.h"
 #include "audio/jobs.h"
+#include "core/db.h"
 
 namespace lumara {
 

@@ -24,7 +24,8 @@ void Bridge::call(std::string_view name, const Json& args, Done done) const {
 void Bridge::call_text(std::string_view name, std::string_view args_text, Done done) const {
   Json args = Json::parse(args_text, nullptr, false);
   if (args.is_discarded()) {
-    return done(Reply::refused("command " + std::string(name) + " got arguments that are not JSON"));
+    return done(
+        Reply::refused("command " + std::string(name) + " got arguments that are not JSON"));
   }
   call(name, args, std::move(done));
 }

@@ -26,6 +26,15 @@ Result<DataFolderLock> DataFolderLock::acquire(const std::filesystem::path& fold
   return lock;
 }
 
+Result<DataFolderLock> DataFolderLock::acquire(const std::filesystem::path& folder,
+                                               const Events& events) {
+  return acquire(folder, [&events, &folder] {
+    nlohmann::ordered_json payload;
+    payload["folder"] = folder.string();
+    events.emit(kSetupWaiting, payload);
+  });
+}
+
 DataFolderLock::~DataFolderLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/error.h"
+#include "core/events.h"
 
 namespace lumara {
 
@@ -21,6 +22,8 @@ class DataFolderLock {
   // process holds it, `waiting` is called once and the call waits until it is free.
   static Result<DataFolderLock> acquire(const std::filesystem::path& folder,
                                         const std::function<void()>& waiting);
+  // The same, announcing the wait as "setup://waiting" {folder} on `events`.
+  static Result<DataFolderLock> acquire(const std::filesystem::path& folder, const Events& events);
 
   DataFolderLock(DataFolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   DataFolderLock& operator=(DataFolderLock&&) = delete;

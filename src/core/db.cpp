@@ -168,14 +168,14 @@ Result<void> Stmt::run() {
 
 Result<std::vector<std::int64_t>> Stmt::integers() {
   std::vector<std::int64_t> values;
-  for (;;) {
-    auto row = step();
-    if (!row) return fail(row.error());
-    if (!*row) return values;
+  auto walked = each([&]() -> Result<void> {
     auto value = integer(0);
     if (!value) return fail(value.error());
     values.push_back(*value);
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
+  return values;
 }
 
 Result<std::int64_t> Stmt::integer(int column) const {
@@ -268,9 +268,8 @@ Result<Connection> Connection::open_read_only(const std::filesystem::path& path)
   for (const char* mode : {"mode=ro", "immutable=1"}) {
     const std::string uri = "file:" + uri_path(path) + "?" + mode;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &raw,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) {
       last = CoreError::db(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));

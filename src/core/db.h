@@ -51,6 +51,17 @@ class Stmt {
   Result<bool> step();
   // Steps to the end, for statements without rows.
   Result<void> run();
+  // Steps to the end, calling `per_row` (which returns Result<void>) on each row; the
+  // first error, of a step or of `per_row`, ends the walk and is returned.
+  template <class PerRow>
+  Result<void> each(PerRow&& per_row) {
+    for (;;) {
+      auto row = step();
+      if (!row) return fail(row.error());
+      if (!*row) return {};
+      if (auto done = per_row(); !done) return done;
+    }
+  }
   // Steps to the end and collects the first column of every row, which must be an
   // integer (row ids, say).
   Result<std::vector<std::int64_t>> integers();

@@ -8,7 +8,9 @@
 
 namespace lumara {
 
-bool debug_enabled() { return std::getenv("QURAN_DEBUG") != nullptr; }
+bool debug_enabled() {
+  return std::getenv("QURAN_DEBUG") != nullptr;
+}
 
 std::string debug_line(double seconds, std::string_view msg) {
   char stamp[32];

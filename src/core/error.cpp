@@ -34,7 +34,9 @@ constexpr std::array<Names, kErrorCodeCount> kNames{{
 
 }  // namespace
 
-std::string_view error_code_name(ErrorCode code) { return kNames.at(static_cast<size_t>(code)).code; }
+std::string_view error_code_name(ErrorCode code) {
+  return kNames.at(static_cast<size_t>(code)).code;
+}
 
 std::string_view error_code_variant(ErrorCode code) {
   return kNames.at(static_cast<size_t>(code)).variant;

@@ -46,11 +46,21 @@ class CoreError {
  public:
   enum class Kind : std::uint8_t { Db, Io, Download, Invalid, Coded };
 
-  static CoreError db(std::string sqlite_message) { return {Kind::Db, ErrorCode::Database, std::move(sqlite_message)}; }
-  static CoreError io(std::string system_message) { return {Kind::Io, ErrorCode::Io, std::move(system_message)}; }
-  static CoreError download(std::string message) { return {Kind::Download, ErrorCode::Download, std::move(message)}; }
-  static CoreError invalid(std::string message) { return {Kind::Invalid, ErrorCode::Invalid, std::move(message)}; }
-  static CoreError coded(ErrorCode code, std::string message) { return {Kind::Coded, code, std::move(message)}; }
+  static CoreError db(std::string sqlite_message) {
+    return {Kind::Db, ErrorCode::Database, std::move(sqlite_message)};
+  }
+  static CoreError io(std::string system_message) {
+    return {Kind::Io, ErrorCode::Io, std::move(system_message)};
+  }
+  static CoreError download(std::string message) {
+    return {Kind::Download, ErrorCode::Download, std::move(message)};
+  }
+  static CoreError invalid(std::string message) {
+    return {Kind::Invalid, ErrorCode::Invalid, std::move(message)};
+  }
+  static CoreError coded(ErrorCode code, std::string message) {
+    return {Kind::Coded, code, std::move(message)};
+  }
 
   Kind kind() const { return kind_; }
   ErrorCode code() const { return code_; }
@@ -76,7 +86,9 @@ template <class T>
 using Result = std::expected<T, CoreError>;
 
 // Shorthand for `return fail(CoreError::invalid("bad range"));`.
-inline std::unexpected<CoreError> fail(CoreError error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<CoreError> fail(CoreError error) {
+  return std::unexpected(std::move(error));
+}
 
 // The error of the first failed result among several, if any:
 //   if (auto e = first_error(a, b, c)) return fail(*e);

@@ -32,7 +32,8 @@ FontResponse serve_font(std::string_view path) {
   if (!paths) return response;
   std::ifstream in(paths->fonts_dir / (*stem + ".woff2"), std::ios::binary);
   if (!in) return response;
-  std::vector<std::uint8_t> body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> body{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
   if (in.bad()) return response;
   response.status = 200;
   response.headers = {{"Content-Type", "font/woff2"},

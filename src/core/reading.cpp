@@ -137,10 +137,7 @@ Result<Json> surahs(DbState& db) {
       "SELECT n, name_ar, revelation, ayat_count, start_page FROM surahs ORDER BY n");
   if (!stmt) return fail(stmt.error());
   Json out = Json::array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto n = stmt->integer(0);
     auto name = stmt->text(1);
     auto revelation = stmt->text(2);
@@ -152,7 +149,9 @@ Result<Json> surahs(DbState& db) {
                        {"revelation", *revelation},
                        {"ayat_count", *count},
                        {"start_page", *start}});
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return out;
 }
 
@@ -180,10 +179,7 @@ Result<AyatSpans> ayat_spans(Connection& conn, std::uint16_t surah, std::uint16_
   if (!stmt) return fail(stmt.error());
   AyatSpans out;
   std::vector<std::string> names;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto ayah = stmt->integer(0);
     auto rule = stmt->text_view(1);
     auto start = stmt->integer(2);
@@ -195,7 +191,9 @@ Result<AyatSpans> ayat_spans(Connection& conn, std::uint16_t surah, std::uint16_
       append_json_string(out.rules.emplace_back(), *rule);
     }
     out.spans.push_back({*ayah, *start, *end, static_cast<std::size_t>(known - names.begin())});
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   std::stable_sort(out.spans.begin(), out.spans.end(), [](const auto& x, const auto& y) {
     return std::tie(x.ayah, x.start) < std::tie(y.ayah, y.start);
   });
@@ -233,10 +231,7 @@ Result<RawJson> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::
   out.reserve(static_cast<std::size_t>(to - from + 1) * 1024);
   out.begin_array();
   auto span = spans.spans.begin();  // rows and spans both come in ayah order
-  for (;;) {
-    auto row = rows->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = rows->each([&]() -> Result<void> {
     auto s = rows->integer(0);
     auto a = rows->integer(1);
     auto text = rows->text_view(2);
@@ -265,7 +260,9 @@ Result<RawJson> ayat(DbState& db, std::uint16_t surah, std::uint16_t from, std::
       out.key("start").value(span->start).key("end").value(span->end).end_object();
     }
     out.end_array().end_object();
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   out.end_array();
   return RawJson{out.take()};
 }

@@ -1,10 +1,16 @@
 // The asynchronous runtime: a small pool of worker threads, and the asynchronous
 // lock that long jobs (setup, language switch, command-line search) take.
+//
+// Threads: the pool's workers are owned by Core (app/core.h), which lives until the
+// process ends; its destructor runs what is queued and joins them. The pool is for
+// command work that ends by itself: work that blocks on the network or the sound device
+// runs on an OwnedThread (core/owned_thread.h) of its own owner instead.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,6 +48,28 @@ class AsyncMutex : public std::enable_shared_from_this<AsyncMutex> {
 
   // Runs `then` on the pool once the lock is ours.
   void lock_then(std::function<void(Held)> then);
+
+  // Runs `work` on the pool once the lock is ours, releases the lock, then hands what
+  // `work` returned to `answer`: the next waiter may start before the answer goes out.
+  template <class Work, class Answer>
+  void run_then_answer(Work work, Answer answer) {
+    lock_then([work = std::move(work), answer = std::move(answer)](Held held) mutable {
+      auto outcome = work();
+      held.reset();
+      answer(std::move(outcome));
+    });
+  }
+
+  // The same for a caller that waits: blocks the calling thread, which must not be a
+  // worker of the pool, until `work` has run, and returns what it returned.
+  template <class Work>
+  auto run_and_wait(Work work) -> decltype(work()) {
+    std::promise<decltype(work())> finished;
+    auto outcome = finished.get_future();
+    run_then_answer(std::move(work),
+                    [&finished](auto result) { finished.set_value(std::move(result)); });
+    return outcome.get();
+  }
   bool locked() const;
 
  private:

@@ -33,7 +33,9 @@ constexpr std::array<TranslationSource, 8> kTranslations{{
 
 }  // namespace
 
-std::span<const TranslationSource> translation_sources() { return kTranslations; }
+std::span<const TranslationSource> translation_sources() {
+  return kTranslations;
+}
 
 const TranslationSource* translation_for_locale(std::string_view locale) {
   for (const auto& source : kTranslations) {

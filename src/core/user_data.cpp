@@ -47,10 +47,7 @@ Result<Json> bookmarks(DbState& db) {
       "SELECT id, surah, ayah, page, note, created_at FROM bookmarks ORDER BY id DESC");
   if (!stmt) return fail(stmt.error());
   Json out = Json::array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto id = stmt->integer(0);
     auto surah = stmt->integer(1);
     auto ayah = stmt->integer(2);
@@ -64,7 +61,9 @@ Result<Json> bookmarks(DbState& db) {
                        {"page", *page},
                        {"note", *note},
                        {"created_at", *created}});
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return out;
 }
 
@@ -113,10 +112,7 @@ Result<RawJson> starred(DbState& db) {
   if (!stmt) return fail(stmt.error());
   JsonText out;
   out.begin_array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto surah = stmt->integer(0);
     auto ayah = stmt->integer(1);
     auto arabic = stmt->text_view(2);
@@ -126,7 +122,9 @@ Result<RawJson> starred(DbState& db) {
     out.begin_object().key("surah").value(*surah).key("ayah").value(*ayah);
     out.key("arabic").value(*arabic).key("translation").value(*translation);
     out.key("created_at").value(*created).end_object();
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   out.end_array();
   return RawJson{out.take()};
 }
@@ -158,15 +156,14 @@ Result<Json> settings(DbState& db) {
   auto stmt = (*conn)->query("SELECT key, value FROM settings ORDER BY key");
   if (!stmt) return fail(stmt.error());
   Json out = Json::object();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto key = stmt->text(0);
     auto value = stmt->text(1);
     if (auto e = first_error(key, value)) return fail(*e);
     out[*key] = *value;
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return out;
 }
 

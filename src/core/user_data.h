@@ -14,7 +14,7 @@
 
 namespace lumara {
 
-inline constexpr size_t kSettingKeyMax = 64;     // bytes
+inline constexpr size_t kSettingKeyMax = 64;      // bytes
 inline constexpr size_t kSettingValueMax = 4096;  // bytes
 
 Result<Json> bookmarks(DbState& db);

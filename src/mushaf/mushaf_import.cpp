@@ -169,10 +169,7 @@ Result<std::vector<mushaf::AyahText>> read_ayat(Connection& db) {
   if (!stmt) return fail(stmt.error());
   std::vector<mushaf::AyahText> ayat;
   ayat.reserve(6'236);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto surah = stmt->integer(0);
     if (!surah) return fail(surah.error());
     auto ayah = stmt->integer(1);
@@ -181,7 +178,9 @@ Result<std::vector<mushaf::AyahText>> read_ayat(Connection& db) {
     if (!text) return fail(text.error());
     ayat.push_back(
         {static_cast<std::uint16_t>(*surah), static_cast<std::uint16_t>(*ayah), std::move(*text)});
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return ayat;
 }
 

@@ -16,20 +16,12 @@ constexpr std::string_view kKeepLatest =
 constexpr std::string_view kHistory = "SELECT query FROM search_history ORDER BY id DESC";
 constexpr std::string_view kClear = "DELETE FROM search_history";
 
-template <class... Args>
-Result<void> run(Connection& db, std::string_view sql, const Args&... args) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind_all(args...); !bound) return bound;
-  return stmt->run();
-}
-
 // Three statements without a transaction of their own, as each commits on its own:
 // a failure part-way leaves at worst the old entry gone or 31 rows until the next one.
 Result<void> remember_query(Connection& db, const std::string& query) {
-  if (auto r = run(db, kForget, query); !r) return r;
-  if (auto r = run(db, kRemember, query, utc_now_rfc3339()); !r) return r;
-  return run(db, kKeepLatest, static_cast<std::int64_t>(kHistoryLength));
+  if (auto r = db.run(kForget, query); !r) return r;
+  if (auto r = db.run(kRemember, query, utc_now_rfc3339()); !r) return r;
+  return db.run(kKeepLatest, static_cast<std::int64_t>(kHistoryLength));
 }
 
 }  // namespace
@@ -58,14 +50,13 @@ Result<Json> history(DbState& db) {
   auto stmt = (*conn)->prepare(kHistory);
   if (!stmt) return fail(stmt.error());
   Json out = Json::array();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto query = stmt->text(0);
     if (!query) return fail(query.error());
     out.push_back(std::move(*query));
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return out;
 }
 

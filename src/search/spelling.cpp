@@ -66,15 +66,14 @@ Result<std::shared_ptr<const Vocabulary>> read_vocabulary(Connection& db) {
   auto stmt = db.prepare(kVocabulary);
   if (!stmt) return fail(stmt.error());
   auto vocabulary = std::make_shared<Vocabulary>();
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto term = stmt->text(0);
     auto doc = stmt->integer(1);
     if (auto e = first_error(term, doc)) return fail(*e);
     vocabulary->add(*term, *doc);
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return std::shared_ptr<const Vocabulary>(std::move(vocabulary));
 }
 

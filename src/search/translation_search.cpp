@@ -60,10 +60,7 @@ Result<std::vector<SearchHit>> fetch_hits(Connection& db, const std::vector<std:
   if (!stmt) return fail(stmt.error());
 
   std::unordered_map<std::int64_t, SearchHit> by_rowid;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto rowid = stmt->integer(0);
     auto surah = stmt->integer(1);
     auto ayah = stmt->integer(2);
@@ -74,7 +71,9 @@ Result<std::vector<SearchHit>> fetch_hits(Connection& db, const std::vector<std:
     by_rowid[*rowid] = {static_cast<std::uint16_t>(*surah), static_cast<std::uint16_t>(*ayah),
                         static_cast<std::uint16_t>(*page), std::move(*arabic),
                         std::move(*translation)};
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   hits.reserve(ranked.size());
   for (const std::int64_t rowid : ranked) {
     auto found = by_rowid.find(rowid);
@@ -116,14 +115,13 @@ Result<std::unordered_map<std::int64_t, std::size_t>> bm25_positions(
   }
   std::unordered_map<std::int64_t, std::size_t> positions;
   positions.reserve(candidates.size());
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     auto rowid = stmt->integer(0);
     if (!rowid) return fail(rowid.error());
     positions.try_emplace(*rowid, positions.size());
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return positions;
 }
 

@@ -195,11 +195,7 @@ Result<void> run_setup(DbState& db, const AppPaths& paths, const Events& events,
   const auto folder = paths.db_path.parent_path();
   std::optional<DataFolderLock> held;
   if (!db.read_only()) {
-    auto taken = DataFolderLock::acquire(folder, [&events, &folder] {
-      nlohmann::ordered_json payload;
-      payload["folder"] = folder.string();
-      events.emit(kSetupWaiting, payload);
-    });
+    auto taken = DataFolderLock::acquire(folder, events);
     if (!taken) return fail(taken.error());
     held.emplace(std::move(*taken));
   }
@@ -231,12 +227,11 @@ Result<void> run_setup(DbState& db, const Events& events, SetupCheck check) {
 }
 
 void run_setup_command(const States& states, Bridge::Complete done) {
-  states.guard->lock_then([states, done = std::move(done)](AsyncMutex::Held held) {
-    auto outcome = run_setup(*states.db, *states.events);
-    held.reset();  // the next waiting run may start before this one's answer is delivered
-    if (!outcome) return done(fail(outcome.error()));
-    done(Json(nullptr));
-  });
+  states.guard->run_then_answer([states] { return run_setup(*states.db, *states.events); },
+                                [done = std::move(done)](Result<void> outcome) {
+                                  if (!outcome) return done(fail(outcome.error()));
+                                  done(Json(nullptr));
+                                });
 }
 
 }  // namespace lumara

@@ -200,10 +200,7 @@ Result<void> import_search_forms(DbState& db, TextFile simple) {
   {
     auto stmt = c.prepare(kStoredAyat);
     if (!stmt) return fail(stmt.error());
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
+    auto walked = stmt->each([&]() -> Result<void> {
       auto surah = stmt->integer(0);
       auto ayah = stmt->integer(1);
       auto text = stmt->text(2);
@@ -211,7 +208,9 @@ Result<void> import_search_forms(DbState& db, TextFile simple) {
       stored.push_back({std::move(*text), static_cast<std::uint16_t>(*surah),
                         static_cast<std::uint16_t>(*ayah)});
       order.push_back({stored.back().surah, stored.back().ayah});
-    }
+      return {};
+    });
+    if (!walked) return fail(walked.error());
   }
   auto simple_records = parse_simple(simple.bytes, order);
   if (!simple_records) return fail(simple_records.error());

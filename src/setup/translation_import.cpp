@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/content.h"
-#include "text/stem.h"
 #include "text/page_map.h"
+#include "text/stem.h"
 #include "util/sha256.h"
 #include "util/utf8.h"
 #include "util/zip.h"

@@ -172,10 +172,11 @@ WindowConfig default_window_config() {
   config.min_width = 390;
   config.min_height = 600;
   config.version = LUMARA_VERSION;
+  // The page talks to the core through WebKit's message handlers, never over the network:
+  // connect-src is its own origin only. Mushaf page fonts come from the mushaf scheme.
   config.content_security_policy =
       "default-src 'self'; img-src 'self' data:; font-src 'self' mushaf: http://mushaf.localhost; "
-      "style-src 'self' 'unsafe-inline'; connect-src 'self' ipc: http://ipc.localhost; "
-      "media-src 'self' blob:";
+      "style-src 'self' 'unsafe-inline'; connect-src 'self'; media-src 'self' blob:";
   return config;
 }
 

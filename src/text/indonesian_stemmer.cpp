@@ -377,7 +377,9 @@ const std::unordered_set<std::string_view>& root_set() {
 
 }  // namespace
 
-std::span<const std::string_view> indonesian_roots() { return root_list(); }
+std::span<const std::string_view> indonesian_roots() {
+  return root_list();
+}
 
 bool is_indonesian_root(std::string_view word) {
   return root_set().contains(word);

@@ -33,7 +33,8 @@ std::string local_rfc3339(std::chrono::system_clock::time_point when) {
   if (nanos != 0) {
     char fraction[32];
     if (nanos % 1'000'000 == 0) {
-      std::snprintf(fraction, sizeof fraction, ".%03lld", static_cast<long long>(nanos / 1'000'000));
+      std::snprintf(fraction, sizeof fraction, ".%03lld",
+                    static_cast<long long>(nanos / 1'000'000));
     } else if (nanos % 1'000 == 0) {
       std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(nanos / 1'000));
     } else {
@@ -49,6 +50,8 @@ std::string local_rfc3339(std::chrono::system_clock::time_point when) {
   return out + zone;
 }
 
-std::string local_now_rfc3339() { return local_rfc3339(std::chrono::system_clock::now()); }
+std::string local_now_rfc3339() {
+  return local_rfc3339(std::chrono::system_clock::now());
+}
 
 }  // namespace lumara

@@ -60,8 +60,8 @@ TEST(CliArgs, HelpAndVersion) {
   const auto help = help_text();
   EXPECT_TRUE(help.starts_with("Usage: lumara ")) << help;
   EXPECT_TRUE(help.ends_with("\n"));
-  for (const char* mention : {"--setup", "--check", "--search QUERY", "--audio ID", "--help", "--version",
-                              "LUMARA_RESOURCES", "XDG_DATA_HOME", "QURAN_DEBUG"}) {
+  for (const char* mention : {"--setup", "--check", "--search QUERY", "--audio ID", "--help",
+                              "--version", "LUMARA_RESOURCES", "XDG_DATA_HOME", "QURAN_DEBUG"}) {
     EXPECT_NE(help.find(mention), std::string::npos) << mention;
   }
   EXPECT_NE(help.find(std::string("$XDG_DATA_HOME/") + kBundleId), std::string::npos);
@@ -91,10 +91,12 @@ TEST(CliArgs, UnknownOptionsAndASearchWithoutQueryAreUsageErrors) {
 TEST(CliArgs, AutoplayAndSizeValues) {
   EXPECT_EQ(parse_autoplay("2:255")->surah, 2u);
   EXPECT_EQ(parse_autoplay("2:255")->ayah, 255u);
-  for (const char* bad : {"2", "2:", ":5", "a:1", "2:5x", "-1:3"}) EXPECT_FALSE(parse_autoplay(bad)) << bad;
+  for (const char* bad : {"2", "2:", ":5", "a:1", "2:5x", "-1:3"})
+    EXPECT_FALSE(parse_autoplay(bad)) << bad;
   EXPECT_EQ(parse_size("800x600")->width, 800);
   EXPECT_EQ(parse_size("800x600")->height, 600);
-  for (const char* bad : {"800", "x600", "800x", "800X600", "a x b"}) EXPECT_FALSE(parse_size(bad)) << bad;
+  for (const char* bad : {"800", "x600", "800x", "800X600", "a x b"})
+    EXPECT_FALSE(parse_size(bad)) << bad;
 }
 
 }  // namespace

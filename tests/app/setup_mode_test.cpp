@@ -239,8 +239,9 @@ TEST_F(SetupMode, DamagedBundleFailsBeforeAnythingIsWritten) {
   const fs::path res = scratch.path() / "res";
   const fs::path bundle = res / "data" / "bundle";
   fs::create_directories(bundle);
-  for (const char* file : {"tanzil-uthmani.txt", "tanzil-simple-clean.txt",
-                           "tajweed-dunvel-hafs.json", "translations.zip", "mushaf-kfgqpc-v4.zip"}) {
+  for (const char* file :
+       {"tanzil-uthmani.txt", "tanzil-simple-clean.txt", "tajweed-dunvel-hafs.json",
+        "translations.zip", "mushaf-kfgqpc-v4.zip"}) {
     fs::create_symlink(testing::bundle_dir() / file, bundle / file);
   }
 
@@ -371,7 +372,7 @@ TEST_F(SetupMode, TwoSetupsStartedTogetherTakeTurnsAndWritesWait) {
 TEST_F(SetupMode, SearchWaitsForTheDataFolderAndSaysSo) {
   ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
   const fs::path folder = db_file(xdg).parent_path();
-  auto held = std::make_optional(*DataFolderLock::acquire(folder, {}));
+  auto held = std::make_optional(*DataFolderLock::acquire(folder, std::function<void()>()));
   auto search = std::async(std::launch::async, [&] {
     return run_lumara(xdg, shipped_resources(), {"--search", "rahmat"});
   });
@@ -428,8 +429,8 @@ TEST_F(SetupMode, ACompleteStoreThatCannotBeWrittenIsReadOnly) {
   ASSERT_EQ(run_lumara(xdg, shipped_resources(), {"--setup"}).exit_code, 0);
   struct Case {
     const char* name;
-    bool full;      // fill the disk, else mount it read-only
-    bool damaged;   // a font missing: the store is not complete
+    bool full;     // fill the disk, else mount it read-only
+    bool damaged;  // a font missing: the store is not complete
     const char* reason;
   };
   for (const Case& c : {Case{"read-only", false, false, "it is read-only"},

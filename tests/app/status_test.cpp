@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/catalogue.h"
-#include "core/translation_sources.h"
 #include "core/sources.h"
+#include "core/translation_sources.h"
 #include "setup/setup_support.h"
 
 namespace lumara {

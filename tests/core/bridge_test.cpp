@@ -19,25 +19,23 @@ Reply call(const Bridge& bridge, std::string_view name, const Json& args) {
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() : bridge(pool) {
-    bridge.sync(
-        "ayat", {"surah", "from", "to", "tajweed"},
-        [](std::uint16_t surah, std::uint16_t from, std::uint16_t to, bool tajweed) -> Result<Json> {
-          if (surah < 1 || surah > 114 || from > to) return fail(CoreError::invalid("bad range"));
-          return Json{{"surah", surah}, {"from", from}, {"to", to}, {"tajweed", tajweed}};
-        });
+    bridge.sync("ayat", {"surah", "from", "to", "tajweed"},
+                [](std::uint16_t surah, std::uint16_t from, std::uint16_t to,
+                   bool tajweed) -> Result<Json> {
+                  if (surah < 1 || surah > 114 || from > to)
+                    return fail(CoreError::invalid("bad range"));
+                  return Json{{"surah", surah}, {"from", from}, {"to", to}, {"tajweed", tajweed}};
+                });
     bridge.sync("clear_history", {}, []() -> Result<Json> { return nullptr; });
     bridge.sync("set_setting", {"key", "value"},
-                                          [](const std::string&, const std::string&) -> Result<Json> {
-                                            return nullptr;
-                                          });
+                [](const std::string&, const std::string&) -> Result<Json> { return nullptr; });
     bridge.sync("remove_bookmark", {"id"}, [](std::int64_t) -> Result<Json> {
       return fail(CoreError::db("no such table: bookmarks"));
     });
-    bridge.sync(
-        "page", {"query", "offset"},
-        [](const std::string& query, std::optional<std::uint32_t> offset) -> Result<Json> {
-          return Json{{"query", query}, {"offset", offset ? Json(*offset) : Json(nullptr)}};
-        });
+    bridge.sync("page", {"query", "offset"},
+                [](const std::string& query, std::optional<std::uint32_t> offset) -> Result<Json> {
+                  return Json{{"query", query}, {"offset", offset ? Json(*offset) : Json(nullptr)}};
+                });
     bridge.task("set_locale", {"locale"}, [](const std::string& locale, Bridge::Complete done) {
       if (locale != "en") return done(fail(CoreError::invalid("unknown locale")));
       done(Json(nullptr));
@@ -48,13 +46,15 @@ class BridgeTest : public ::testing::Test {
 };
 
 TEST_F(BridgeTest, DecodesArgumentsByKeyInAnyOrder) {
-  const auto reply = call(bridge, "ayat", {{"tajweed", true}, {"to", 7}, {"surah", 1}, {"from", 1}});
+  const auto reply =
+      call(bridge, "ayat", {{"tajweed", true}, {"to", 7}, {"surah", 1}, {"from", 1}});
   ASSERT_EQ(reply.kind, Reply::Kind::Ok);
   EXPECT_EQ(reply.value.dump(), R"({"surah":1,"from":1,"to":7,"tajweed":true})");
 }
 
 TEST_F(BridgeTest, CommandErrorsBecomeCodeDetailObjects) {
-  const auto range = call(bridge, "ayat", {{"surah", 0}, {"from", 1}, {"to", 7}, {"tajweed", false}});
+  const auto range =
+      call(bridge, "ayat", {{"surah", 0}, {"from", 1}, {"to", 7}, {"tajweed", false}});
   ASSERT_EQ(range.kind, Reply::Kind::Error);
   EXPECT_EQ(range.value.dump(), R"({"code":"invalid","detail":"bad range"})");
 
@@ -69,10 +69,10 @@ TEST_F(BridgeTest, CommandErrorsBecomeCodeDetailObjects) {
 }
 
 TEST_F(BridgeTest, CommandsWithoutResultAnswerNull) {
-  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
-           {"clear_history", Json::object()},
-           {"set_setting", {{"key", "k"}, {"value", "v"}}},
-           {"set_locale", {{"locale", "en"}}}}) {
+  for (const auto& [name, args] :
+       std::vector<std::pair<std::string, Json>>{{"clear_history", Json::object()},
+                                                 {"set_setting", {{"key", "k"}, {"value", "v"}}},
+                                                 {"set_locale", {{"locale", "en"}}}}) {
     const auto reply = call(bridge, name, args);
     ASSERT_EQ(reply.kind, Reply::Kind::Ok) << name;
     EXPECT_TRUE(reply.value.is_null()) << name;
@@ -85,8 +85,8 @@ TEST_F(BridgeTest, BadArgumentsAreRefusedAsPlainText) {
     Json args;
   };
   const std::vector<Case> cases = {
-      {"ayat", {{"surah", "2"}, {"from", 1}, {"to", 7}, {"tajweed", true}}},  // text for a number
-      {"ayat", {{"from", 1}, {"to", 7}, {"tajweed", true}}},                  // missing key
+      {"ayat", {{"surah", "2"}, {"from", 1}, {"to", 7}, {"tajweed", true}}},    // text for a number
+      {"ayat", {{"from", 1}, {"to", 7}, {"tajweed", true}}},                    // missing key
       {"ayat", {{"surah", 65536}, {"from", 1}, {"to", 7}, {"tajweed", true}}},  // above u16
       {"ayat", {{"surah", -1}, {"from", 1}, {"to", 7}, {"tajweed", true}}},     // below u16
       {"ayat", {{"surah", 1.5}, {"from", 1}, {"to", 7}, {"tajweed", true}}},    // fraction
@@ -117,8 +117,8 @@ TEST_F(BridgeTest, OptionalArgumentsMayBeLeftOut) {
     ASSERT_EQ(reply.kind, Reply::Kind::Ok) << args.dump();
     EXPECT_EQ(reply.value.dump(), expected);
   }
-  for (const Json& bad : {Json{{"query", "q"}, {"offset", "100"}}, Json{{"query", "q"}, {"offset", -1}},
-                          Json{{"offset", 1}}}) {
+  for (const Json& bad : {Json{{"query", "q"}, {"offset", "100"}},
+                          Json{{"query", "q"}, {"offset", -1}}, Json{{"offset", 1}}}) {
     EXPECT_EQ(call(bridge, "page", bad).kind, Reply::Kind::Refused) << bad.dump();
   }
 }
@@ -130,7 +130,8 @@ TEST_F(BridgeTest, UnparsableArgumentTextIsRefused) {
 }
 
 TEST_F(BridgeTest, RefusalNamesTheKeyAndCommand) {
-  const auto reply = call(bridge, "ayat", {{"surah", "2"}, {"from", 1}, {"to", 7}, {"tajweed", true}});
+  const auto reply =
+      call(bridge, "ayat", {{"surah", "2"}, {"from", 1}, {"to", 7}, {"tajweed", true}});
   EXPECT_NE(reply.text.find("surah"), std::string::npos);
   EXPECT_NE(reply.text.find("ayat"), std::string::npos);
 }
@@ -142,14 +143,23 @@ TEST(AsyncMutex, SecondHolderWaitsForTheFirst) {
   std::vector<int> order;
   std::mutex order_mutex;
   lock->lock_then([&]([[maybe_unused]] AsyncMutex::Held held) {
-    { std::lock_guard g(order_mutex); order.push_back(1); }
+    {
+      std::lock_guard g(order_mutex);
+      order.push_back(1);
+    }
     first_in.set_value();
     release_first.get_future().wait();
-    { std::lock_guard g(order_mutex); order.push_back(2); }
+    {
+      std::lock_guard g(order_mutex);
+      order.push_back(2);
+    }
   });
   first_in.get_future().wait();
   lock->lock_then([&](AsyncMutex::Held) {
-    { std::lock_guard g(order_mutex); order.push_back(3); }
+    {
+      std::lock_guard g(order_mutex);
+      order.push_back(3);
+    }
     second_in.set_value();
   });
   EXPECT_TRUE(lock->locked());

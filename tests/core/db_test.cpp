@@ -30,13 +30,32 @@ TEST(Database, NewFileGetsFullSchemaNoRowsAndWal) {
   ScratchDir dir;
   auto db = Connection::open(dir.path() / "quran.db");
   ASSERT_TRUE(db.has_value()) << db.error().detail();
-  const auto names = column_of(*db, "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
-                                    "AND name NOT LIKE '%fts_%' ORDER BY name");
-  const std::vector<std::string> expected = {
-      "ayat", "ayat_page", "ayat_search", "ayat_search_config", "ayat_search_content",
-      "ayat_search_data", "ayat_search_docsize", "ayat_search_idx", "bookmarks", "last_read", "meta", "mushaf_pages", "search_history",
-      "settings", "sources", "starred", "surahs", "tajweed", "tajweed_ayah", "translations",
-      "translations_fts", "translations_stem_fts", "translations_vocab"};
+  const auto names = column_of(*db,
+                               "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                               "AND name NOT LIKE '%fts_%' ORDER BY name");
+  const std::vector<std::string> expected = {"ayat",
+                                             "ayat_page",
+                                             "ayat_search",
+                                             "ayat_search_config",
+                                             "ayat_search_content",
+                                             "ayat_search_data",
+                                             "ayat_search_docsize",
+                                             "ayat_search_idx",
+                                             "bookmarks",
+                                             "last_read",
+                                             "meta",
+                                             "mushaf_pages",
+                                             "search_history",
+                                             "settings",
+                                             "sources",
+                                             "starred",
+                                             "surahs",
+                                             "tajweed",
+                                             "tajweed_ayah",
+                                             "translations",
+                                             "translations_fts",
+                                             "translations_stem_fts",
+                                             "translations_vocab"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(column_of(*db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(count(*db, "PRAGMA foreign_keys"), 1);
@@ -50,8 +69,9 @@ TEST(Database, ReopeningACurrentFileChangesNothing) {
   {
     auto db = Connection::open(path);
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec("INSERT INTO settings VALUES ('theme', 'dark');"
-                         "INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (2, 255, 42, 'x')"));
+    ASSERT_TRUE(
+        db->exec("INSERT INTO settings VALUES ('theme', 'dark');"
+                 "INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (2, 255, 42, 'x')"));
   }
   auto db = Connection::open(path);
   ASSERT_TRUE(db);
@@ -69,8 +89,10 @@ TEST(Database, ConstraintsRefuseSecondLastReadRowAndDuplicateBookmark) {
   ASSERT_FALSE(second);
   EXPECT_NE(second.error().detail().find("CHECK constraint failed"), std::string::npos);
 
-  ASSERT_TRUE(db->exec("INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (1, 1, 1, 't')"));
-  auto twin = db->exec("INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (1, 1, 1, 'u')");
+  ASSERT_TRUE(
+      db->exec("INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (1, 1, 1, 't')"));
+  auto twin =
+      db->exec("INSERT INTO bookmarks (surah, ayah, page, created_at) VALUES (1, 1, 1, 'u')");
   ASSERT_FALSE(twin);
   EXPECT_EQ(twin.error().code(), ErrorCode::Database);
   EXPECT_NE(twin.error().detail().find("UNIQUE constraint failed"), std::string::npos);
@@ -118,7 +140,8 @@ TEST(Database, LegacyTranslationFileIsMigrated) {
     auto db = Connection::open(path);
     ASSERT_TRUE(db) << db.error().detail();
     EXPECT_EQ(count(*db, "SELECT count(*) FROM translations"), 0);
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM pragma_table_info('translations') WHERE name = 'key'"), 1);
+    EXPECT_EQ(
+        count(*db, "SELECT count(*) FROM pragma_table_info('translations') WHERE name = 'key'"), 1);
     EXPECT_EQ(column_of(*db, "SELECT id FROM sources"), std::vector<std::string>{"tanzil-uthmani"});
     EXPECT_EQ(column_of(*db, "SELECT key FROM meta"), std::vector<std::string>{"other"});
     EXPECT_EQ(count(*db, "SELECT count(*) FROM bookmarks"), 1);

@@ -17,10 +17,16 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -67,7 +73,8 @@ TEST(Diagnostics, ShotNamesAndFolder) {
   testing::ScratchDir dir;
   EnvVar on("QURAN_DEBUG", "1");
   EnvVar shots("QURAN_SHOTS", dir.path().c_str());
-  const std::string refused = R"({"code":"invalid","detail":"debug_shot: debugging only, plain names"})";
+  const std::string refused =
+      R"({"code":"invalid","detail":"debug_shot: debugging only, plain names"})";
   for (const char* bad : {"a/b", "../x", "a b", "ä", "a.png"}) {
     auto path = debug_shot_path(bad);
     ASSERT_FALSE(path) << bad;

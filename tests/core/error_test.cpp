@@ -52,7 +52,8 @@ TEST(CoreError, ObjectHasExactlyCodeThenDetail) {
   };
   for (const auto& c : cases) {
     const auto object = c.error.to_json();
-    EXPECT_EQ(object.dump(), nlohmann::ordered_json({{"code", c.code}, {"detail", c.detail}}).dump());
+    EXPECT_EQ(object.dump(),
+              nlohmann::ordered_json({{"code", c.code}, {"detail", c.detail}}).dump());
   }
 }
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "mushaf_test_support.h"
 #include "core/sources.h"
+#include "mushaf_test_support.h"
 #include "util/sha256.h"
 
 namespace lumara {

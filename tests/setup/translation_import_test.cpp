@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "text/stem.h"
 #include "support/fixtures.h"
+#include "text/stem.h"
 #include "util/sha256.h"
 #include "util/zip.h"
 

@@ -50,33 +50,31 @@ class WindowTest : public ::testing::Test {
     bridge = new Bridge(*pool);
     // Only the answer to the script sent last counts; a late answer to an earlier
     // one is dropped.
-    bridge->sync(
-        "report", {"id", "text"}, [](std::int64_t id, const std::string& text) -> Result<Json> {
-          if (id != sent) return nullptr;
-          report = Json::parse(text, nullptr, false);
-          if (gtk_main_level() > 0) gtk_main_quit();
-          return nullptr;
-        });
+    bridge->sync("report", {"id", "text"},
+                 [](std::int64_t id, const std::string& text) -> Result<Json> {
+                   if (id != sent) return nullptr;
+                   report = Json::parse(text, nullptr, false);
+                   if (gtk_main_level() > 0) gtk_main_quit();
+                   return nullptr;
+                 });
     bridge->sync("ordered", {}, []() -> Result<Json> {
       return Json{{"zeta", 1}, {"alpha", 2}, {"mu", Json{{"y", 1}, {"b", 2}}}};
     });
     bridge->sync("fails", {}, []() -> Result<Json> {
       return fail(CoreError::coded(ErrorCode::UnknownReciter, "nobody"));
     });
-    bridge->task("on_worker", {"echo"},
-                              [](const std::string& echo, Bridge::Complete done) {
-                                std::this_thread::sleep_for(20ms);
-                                done(Json{{"echo", echo}, {"main", false}});
-                              });
+    bridge->task("on_worker", {"echo"}, [](const std::string& echo, Bridge::Complete done) {
+      std::this_thread::sleep_for(20ms);
+      done(Json{{"echo", echo}, {"main", false}});
+    });
 
     // Sends progress events from its worker, then answers.
-    bridge->task(
-        "progress_then_answer", {"count"}, [](std::int64_t count, Bridge::Complete done) {
-          for (std::int64_t i = 1; i <= count; ++i) {
-            shell->emit("audio://progress", Json{{"reciter", "r"}, {"done", i}});
-          }
-          done(Json(true));
-        });
+    bridge->task("progress_then_answer", {"count"}, [](std::int64_t count, Bridge::Complete done) {
+      for (std::int64_t i = 1; i <= count; ++i) {
+        shell->emit("audio://progress", Json{{"reciter", "r"}, {"done", i}});
+      }
+      done(Json(true));
+    });
 
     WindowConfig config = default_window_config();
     config.content_security_policy = kTestPolicy;
