@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the window's type check, lint
-# (the rules of hooks, no import cycle) and unit tests, the C++ formatting, the C++ tests
+# (the rules of hooks, no import cycle) and unit tests, the C++ formatting and layering, the C++ tests
 # (warnings as errors), the Debian package's checks, the C++ unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests in the
 # real window.
@@ -11,8 +11,9 @@ scripts/deps.sh
 echo "== window: typecheck, lint and unit tests"
 (cd window && npm run typecheck && npm run lint && npm test)
 
-echo "== C++ formatting (.clang-format)"
+echo "== C++ formatting (.clang-format) and layering (src/ folders include only those below)"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+scripts/check_layers.sh
 
 echo "== build (warnings as errors)"
 BUILD_DIR=build scripts/build.sh -DLUMARA_WERROR=ON
