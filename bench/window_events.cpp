@@ -31,6 +31,7 @@
 #include "core/bridge.h"
 #include "core/tasks.h"
 #include "shell/gtk_shell.h"
+#include "support/page_runner.h"
 
 namespace {
 
@@ -38,47 +39,14 @@ using namespace lumara;
 using Clock = std::chrono::steady_clock;
 
 GtkShell* g_shell = nullptr;
-std::optional<Json> g_report;
-std::int64_t g_sent = 0;
 Clock::time_point g_reported;
 
-// Runs `body` as an async function in the page; returns what it resolves to, or
-// nothing after `limit_s` seconds. With `retry`, sends it again until the page answers
-// (the document may still be loading).
+testing::PageRunner g_page;
+
+// Runs `body` in the page (see PageRunner); nothing after `limit_s` seconds.
 std::optional<Json> run_page(const std::string& body, bool retry, int limit_s,
                              const std::function<void()>& after_sending = {}) {
-  const std::string script =
-      "(async () => { const post = (m) => window.webkit.messageHandlers.lumara.postMessage(m);"
-      "  let out; try { out = await (async () => {" +
-      body +
-      "})(); } catch (e) { out = {thrown: String(e && e.message || e)}; }"
-      "  post({cmd: 'report', args: {id: " +
-      std::to_string(++g_sent) + ", text: JSON.stringify(out === undefined ? null : out)}}); })()";
-  g_report.reset();
-  g_shell->eval(script);
-  if (after_sending) after_sending();
-  guint again = 0;
-  if (retry) {
-    auto* text = new std::string(script);
-    again = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, 200,
-        [](gpointer data) -> gboolean {
-          g_shell->eval(*static_cast<std::string*>(data));
-          return G_SOURCE_CONTINUE;
-        },
-        text, [](gpointer data) { delete static_cast<std::string*>(data); });
-  }
-  const guint limit = g_timeout_add_seconds(
-      limit_s,
-      [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-  gtk_main();
-  g_source_remove(limit);
-  if (again != 0) g_source_remove(again);
-  return g_report;
+  return g_page.run(*g_shell, body, retry, limit_s, after_sending);
 }
 
 // Counts what reaches the page's event entry point (and still hands it on to the app's
@@ -192,14 +160,7 @@ int main(int argc, char** argv) {
 
   TaskPool pool(1);
   Bridge bridge(pool);
-  bridge.sync("report", {"id", "text"},
-              [](std::int64_t id, const std::string& text) -> Result<Json> {
-                if (id != g_sent) return nullptr;
-                g_reported = Clock::now();
-                g_report = Json::parse(text, nullptr, false);
-                if (gtk_main_level() > 0) gtk_main_quit();
-                return nullptr;
-              });
+  g_page.register_report(bridge, [] { g_reported = Clock::now(); });
   GtkShell shell(default_window_config());
   g_shell = &shell;
   shell.open(bridge);

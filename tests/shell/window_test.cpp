@@ -19,6 +19,7 @@
 #include "core/paths.h"
 #include "shell/gtk_shell.h"
 #include "support/fixtures.h"
+#include "support/page_runner.h"
 
 namespace lumara {
 namespace {
@@ -48,15 +49,7 @@ class WindowTest : public ::testing::Test {
 
     pool = new TaskPool(2);
     bridge = new Bridge(*pool);
-    // Only the answer to the script sent last counts; a late answer to an earlier
-    // one is dropped.
-    bridge->sync("report", {"id", "text"},
-                 [](std::int64_t id, const std::string& text) -> Result<Json> {
-                   if (id != sent) return nullptr;
-                   report = Json::parse(text, nullptr, false);
-                   if (gtk_main_level() > 0) gtk_main_quit();
-                   return nullptr;
-                 });
+    page_runner.register_report(*bridge);
     bridge->sync("ordered", {}, []() -> Result<Json> {
       return Json{{"zeta", 1}, {"alpha", 2}, {"mu", Json{{"y", 1}, {"b", 2}}}};
     });
@@ -106,44 +99,10 @@ class WindowTest : public ::testing::Test {
     return bytes;
   }
 
-  // Runs `body` as an async function in the page and returns what it resolves to
-  // (or {"thrown": message}). With `retry`, the script is sent again until the page
-  // answers, for the time before the document has loaded.
-  // `after_sending` runs once the script is on its way, before the wait for its answer.
+  // Runs `body` in the page (see PageRunner), giving it 20 seconds.
   static std::optional<Json> run_page(const std::string& body, bool retry = false,
                                       const std::function<void()>& after_sending = {}) {
-    const std::string script =
-        "(async () => { const post = (m) => window.webkit.messageHandlers.lumara.postMessage(m);"
-        "  let out; try { out = await (async () => {" +
-        body +
-        "})(); } catch (e) { out = {thrown: String(e && e.message || e)}; }"
-        "  post({cmd: 'report', args: {id: " +
-        std::to_string(++sent) + ", text: JSON.stringify(out === undefined ? null : out)}}); })()";
-    report.reset();
-    shell->eval(script);
-    if (after_sending) after_sending();
-    guint again = 0;
-    if (retry) {
-      auto* text = new std::string(script);
-      again = g_timeout_add_full(
-          G_PRIORITY_DEFAULT, 200,
-          [](gpointer data) -> gboolean {
-            shell->eval(*static_cast<std::string*>(data));
-            return G_SOURCE_CONTINUE;
-          },
-          text, [](gpointer data) { delete static_cast<std::string*>(data); });
-    }
-    const guint limit = g_timeout_add_seconds(
-        20,
-        [](gpointer) -> gboolean {
-          gtk_main_quit();
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
-    gtk_main();
-    g_source_remove(limit);
-    if (again != 0) g_source_remove(again);
-    return report;
+    return page_runner.run(*shell, body, retry, 20, after_sending);
   }
 
   static Json page(const std::string& body) {
@@ -158,8 +117,9 @@ class WindowTest : public ::testing::Test {
   static inline Bridge* bridge = nullptr;
   static inline GtkShell* shell = nullptr;
   static inline bool ready = false;
-  static inline std::optional<Json> report;
-  static inline std::int64_t sent = 0;
+  static inline testing::PageRunner page_runner;
+  static inline std::optional<Json>& report = page_runner.report;
+  static inline std::int64_t& sent = page_runner.sent;
 };
 
 // The desktop pairs the window with its menu entry and icon by these names.
