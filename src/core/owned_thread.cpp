@@ -6,8 +6,8 @@ namespace lumara {
 
 OwnedThread::OwnedThread(std::string name, Body body)
     : name_(std::move(name)),
-      thread_([done = done_, body = std::move(body), label = name_.substr(0, 15)](
-                  std::stop_token stop) {
+      thread_([done = done_, body = std::move(body),
+               label = name_.substr(0, 15)](std::stop_token stop) {
         pthread_setname_np(pthread_self(), label.c_str());
         body(stop);
         {

@@ -171,15 +171,7 @@ TEST_F(WindowTest, EventsFromAnyThreadReachTheListener) {
   const Json payload{
       {"source", "ٱلْحَمْدُ لِلَّهِ"}, {"line", "a\u2028b</script>"}, {"bad", "x\xff"}, {"n", 3}};
   std::thread([&] { shell->emit("setup://progress", payload); }).join();
-  const guint limit = g_timeout_add_seconds(
-      20,
-      [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-  gtk_main();
-  g_source_remove(limit);
+  page_runner.await_report(20);
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ((*report)["name"], "setup://progress");
   EXPECT_EQ((*report)["payload"]["source"], payload["source"]);

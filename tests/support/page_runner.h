@@ -65,6 +65,14 @@ class PageRunner {
           },
           new Resend{&shell, script}, [](gpointer data) { delete static_cast<Resend*>(data); });
     }
+    auto answer = await_report(limit_s);
+    if (again != 0) g_source_remove(again);
+    return answer;
+  }
+
+  // Spins the main loop until the answer to the script sent last arrives, or `limit_s`
+  // seconds pass; returns it, or nothing.
+  std::optional<Json> await_report(int limit_s) {
     const guint limit = g_timeout_add_seconds(
         limit_s,
         [](gpointer) -> gboolean {
@@ -74,7 +82,6 @@ class PageRunner {
         nullptr);
     gtk_main();
     g_source_remove(limit);
-    if (again != 0) g_source_remove(again);
     return report;
   }
 
