@@ -43,6 +43,15 @@ Clock::time_point g_reported;
 
 testing::PageRunner g_page;
 
+// Progress event `i` of `n` of thread `thread`'s reciter, as a download lane sends it.
+void send_progress(GtkShell& shell, int thread, int i, int n) {
+  shell.emit("audio://progress", Json{{"reciter", "r" + std::to_string(thread)},
+                                      {"done", i},
+                                      {"total", n},
+                                      {"bytes", i * 4096},
+                                      {"state", "downloading"}});
+}
+
 // Runs `body` in the page (see PageRunner); nothing after `limit_s` seconds.
 std::optional<Json> run_page(const std::string& body, bool retry, int limit_s,
                              const std::function<void()>& after_sending = {}) {
@@ -180,14 +189,7 @@ int main(int argc, char** argv) {
       "progress", 4,
       "(s) => [0, 1, 2, 3].every((t) => s.progress['r' + t] === " + std::to_string(count) + ")",
       [](GtkShell& shell, int thread, int n) {
-        const std::string reciter = "r" + std::to_string(thread);
-        for (int i = 1; i <= n; ++i) {
-          shell.emit("audio://progress", Json{{"reciter", reciter},
-                                              {"done", i},
-                                              {"total", n},
-                                              {"bytes", i * 4096},
-                                              {"state", "downloading"}});
-        }
+        for (int i = 1; i <= n; ++i) send_progress(shell, thread, i, n);
       }};
   // Each of 4 threads sends `per_thread` progress events a second for two seconds.
   const auto paced = [](const char* name, int per_thread) {
@@ -196,15 +198,10 @@ int main(int argc, char** argv) {
         name, 4,
         "(s) => [0, 1, 2, 3].every((t) => s.progress['r' + t] === " + std::to_string(total) + ")",
         [per_thread](GtkShell& shell, int thread, int n) {
-          const std::string reciter = "r" + std::to_string(thread);
           const auto gap = std::chrono::microseconds(1000000 / per_thread);
           auto next = Clock::now();
           for (int i = 1; i <= n; ++i) {
-            shell.emit("audio://progress", Json{{"reciter", reciter},
-                                                {"done", i},
-                                                {"total", n},
-                                                {"bytes", i * 4096},
-                                                {"state", "downloading"}});
+            send_progress(shell, thread, i, n);
             next += gap;
             std::this_thread::sleep_until(next);
           }
