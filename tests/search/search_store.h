@@ -1,16 +1,9 @@
 // The store the search tests read: the shipped Qur'an text and all eight translations,
-// filled by the real imports. Importing takes many seconds and ctest runs every test in
-// a process of its own, so the store is built once per build of the test program, in
-// the build folder, under a file lock that makes parallel test processes wait for the
-// first; each suite then opens a copy of its own.
+// filled by the real imports, built once per build of the test program (cached_folder);
+// each suite then opens a copy of its own.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,34 +25,6 @@ namespace fs = std::filesystem;
 inline void check(const Result<void>& done, std::string_view what) {
   if (!done) throw std::runtime_error(std::string(what) + ": " + done.error().detail());
 }
-
-// Changes whenever the test program is rebuilt, so a store built by older import code
-// is never reused.
-inline std::string program_stamp() {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  const auto written = fs::last_write_time(self).time_since_epoch().count();
-  return self.string() + " " + std::to_string(fs::file_size(self)) + " " + std::to_string(written);
-}
-
-inline std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Holds an exclusive lock on a file for as long as it lives.
-class FileLock {
- public:
-  explicit FileLock(const fs::path& file) : fd_(::open(file.c_str(), O_CREAT | O_RDWR, 0644)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
-      throw std::runtime_error("cannot lock " + file.string());
-  }
-  ~FileLock() { ::close(fd_); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_;
-};
 
 inline void build(const fs::path& file) {
   std::error_code ignored;
@@ -83,35 +48,18 @@ inline void build(const fs::path& file) {
   check((*conn)->exec("PRAGMA journal_mode = DELETE"), "journal mode");
 }
 
-// The path of the reference store, built first when missing or stale.
-inline fs::path reference_store() {
-  const fs::path dir = fs::path(LUMARA_TEST_BIN_DIR) / "search-store";
-  fs::create_directories(dir);
-  const fs::path store = dir / "quran.db";
-  const fs::path stamp_file = dir / "stamp";
-  const std::string stamp = program_stamp();
-  if (!fs::exists(store) || read_all(stamp_file) != stamp) {
-    const fs::path building = dir / "building.db";
-    build(building);
-    fs::rename(building, store);
-    std::ofstream(stamp_file, std::ios::binary | std::ios::trunc) << stamp;
-  }
-  return store;
-}
-
 }  // namespace search_store_detail
 
 // A private copy of the reference store.
 class SearchStore {
  public:
   SearchStore() {
-    namespace detail = search_store_detail;
-    const auto dir = std::filesystem::path(LUMARA_TEST_BIN_DIR) / "search-store";
-    std::filesystem::create_directories(dir);
-    {
-      detail::FileLock lock(dir / "lock");
-      std::filesystem::copy_file(detail::reference_store(), dir_.path() / "quran.db");
-    }
+    const auto reference = cached_folder("search-store",
+                                         [](const std::filesystem::path& into) {
+                                           search_store_detail::build(into / "quran.db");
+                                         }) /
+                           "quran.db";
+    std::filesystem::copy_file(reference, dir_.path() / "quran.db");
     auto opened = Connection::open(dir_.path() / "quran.db");
     if (!opened) throw std::runtime_error(opened.error().detail());
     db_ = std::make_shared<DbState>(std::move(*opened));

@@ -68,10 +68,6 @@ inline std::vector<std::string> full_run_lines() {
                                 {"all", "done"}});
 }
 
-inline const char* kBundleFiles[] = {"tanzil-uthmani.txt", "tanzil-simple-clean.txt",
-                                     "tajweed-dunvel-hafs.json", "translations.zip",
-                                     "mushaf-kfgqpc-v4.zip"};
-
 // A resource folder R whose data/bundle holds links to the shipped files, for tests that
 // replace or remove one of them. Never writes into the shipped folder.
 inline std::filesystem::path linked_resources(const std::filesystem::path& root) {
@@ -179,43 +175,10 @@ inline void make_set_up(const std::filesystem::path& into) {
 
 }  // namespace detail
 
-// ctest runs every test in a process of its own, so the set-up database is kept in the
-// build tree, keyed by the test program's size and time and by the shipped files (a
-// rebuilt program or new data makes it anew), and made under a file lock when programs
-// run in parallel.
+// The set-up database and its fonts, made once per build (see cached_folder).
 inline const SetUpOnce& set_up_once() {
   static const std::unique_ptr<SetUpOnce> made = [] {
-    namespace fs = std::filesystem;
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    std::string key = self.filename().string() + "-" + std::to_string(fs::file_size(self)) + "-" +
-                      std::to_string(fs::last_write_time(self).time_since_epoch().count());
-    // The shipped files count too: the translations have no digest compiled in.
-    std::size_t data_stamp = 0;
-    for (const char* file : kBundleFiles) {
-      const auto when = fs::last_write_time(bundle_dir() / file).time_since_epoch().count();
-      data_stamp = data_stamp * 31 + std::hash<long long>{}(static_cast<long long>(when)) +
-                   fs::file_size(bundle_dir() / file);
-    }
-    key += "-" + std::to_string(data_stamp);
-    const fs::path cache = fs::path(LUMARA_TEST_BIN_DIR) / "test-cache";
-    fs::create_directories(cache);
-    const fs::path entry = cache / ("setup-" + key);
-
-    const int lock_fd = ::open((cache / "setup.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX) != 0) throw std::runtime_error("test cache lock");
-    if (!fs::exists(entry / "record.json")) {
-      // Earlier builds' entries are of no further use.
-      const std::string mine = "setup-" + self.filename().string() + "-";
-      for (const auto& old : fs::directory_iterator(cache)) {
-        if (old.path().filename().string().starts_with(mine)) fs::remove_all(old.path());
-      }
-      const fs::path building = cache / ("building-" + key);
-      fs::remove_all(building);
-      detail::make_set_up(building);
-      fs::rename(building, entry);
-    }
-    ::close(lock_fd);  // releases the lock
-
+    const std::filesystem::path entry = cached_folder("setup", detail::make_set_up);
     auto once = std::make_unique<SetUpOnce>();
     std::ifstream in(entry / "record.json");
     const Json record = Json::parse(in);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -34,6 +39,50 @@ inline Result<Json> parsed(Result<RawJson> raw) {
 }
 
 // Sets an environment variable for a scope (nullptr removes it).
+// The shipped files, by name in the bundle folder.
+inline const char* kBundleFiles[] = {"tanzil-uthmani.txt", "tanzil-simple-clean.txt",
+                                     "tajweed-dunvel-hafs.json", "translations.zip",
+                                     "mushaf-kfgqpc-v4.zip"};
+
+// A folder that `make` fills once, for every later test process to reuse: importing the
+// real data takes seconds and ctest runs each test in a process of its own. It is kept
+// in the build tree as test-cache/<name>-<key>, the key naming the test program (its
+// size and time) and the shipped files (theirs), so that a rebuilt program or new data
+// makes it anew; older folders of the same name and program are removed. It is made
+// under a file lock, which makes test programs run in parallel wait for the first.
+inline std::filesystem::path cached_folder(
+    const std::string& name, const std::function<void(const std::filesystem::path&)>& make) {
+  namespace fs = std::filesystem;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::size_t stamp = fs::file_size(self);
+  stamp =
+      stamp * 31 + static_cast<std::size_t>(fs::last_write_time(self).time_since_epoch().count());
+  for (const char* file : kBundleFiles) {
+    stamp = stamp * 31 + static_cast<std::size_t>(
+                             fs::last_write_time(bundle_dir() / file).time_since_epoch().count());
+    stamp = stamp * 31 + fs::file_size(bundle_dir() / file);
+  }
+  const std::string mine = name + "-" + self.filename().string() + "-";
+  const fs::path cache = fs::path(LUMARA_TEST_BIN_DIR) / "test-cache";
+  fs::create_directories(cache);
+  const fs::path entry = cache / (mine + std::to_string(stamp));
+
+  const int lock_fd = ::open((cache / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX) != 0) throw std::runtime_error("test cache lock");
+  if (!fs::exists(entry)) {
+    for (const auto& old : fs::directory_iterator(cache)) {
+      if (old.path().filename().string().starts_with(mine)) fs::remove_all(old.path());
+    }
+    const fs::path building = cache / ("building-" + entry.filename().string());
+    fs::remove_all(building);
+    fs::create_directories(building);
+    make(building);
+    fs::rename(building, entry);
+  }
+  ::close(lock_fd);  // releases the lock
+  return entry;
+}
+
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
