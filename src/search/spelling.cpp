@@ -49,16 +49,15 @@ std::optional<std::string> index_version(Connection& db) {
   version += '\0';
   auto stmt = db.prepare(kIndexVersion);
   if (!stmt) return std::nullopt;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::nullopt;
-    if (!*row) break;
+  auto walked = stmt->each([&]() -> Result<void> {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt->raw(), 1));
     const int size = sqlite3_column_bytes(stmt->raw(), 1);
     version +=
         std::to_string(sqlite3_column_int64(stmt->raw(), 0)) + ':' + std::to_string(size) + ':';
     if (bytes != nullptr) version.append(bytes, static_cast<std::size_t>(size));
-  }
+    return {};
+  });
+  if (!walked) return std::nullopt;
   return version;
 }
 

@@ -42,18 +42,17 @@ Result<std::unordered_map<std::uint32_t, std::uint64_t>> ayah_lengths(Connection
   auto select = conn.prepare("SELECT surah, ayah, length(text) FROM ayat");
   if (!select) return fail(select.error());
   std::unordered_map<std::uint32_t, std::uint64_t> lengths;
-  for (;;) {
-    auto row = select->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+  auto walked = select->each([&]() -> Result<void> {
     auto surah = select->integer(0);
     auto ayah = select->integer(1);
     auto length = select->integer(2);
     if (!surah || !ayah || !length) return fail(CoreError::db("ayat holds a malformed row"));
     // Rows outside the u16 range can match no record of the file.
-    if (*surah < 0 || *surah > 0xFFFF || *ayah < 0 || *ayah > 0xFFFF) continue;
+    if (*surah < 0 || *surah > 0xFFFF || *ayah < 0 || *ayah > 0xFFFF) return {};
     lengths[key_of(*surah, *ayah)] = static_cast<std::uint64_t>(*length);
-  }
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return lengths;
 }
 
