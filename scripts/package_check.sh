@@ -41,7 +41,7 @@ for file in "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id
   "usr/share/icons/hicolor/256x256/apps/$app_id.png" usr/share/man/man1/lumara.1.gz \
   usr/share/doc/lumara/copyright usr/share/doc/lumara/changelog.gz \
   usr/share/lumara/data/bundle/tanzil-uthmani.txt usr/lib/lumara/web-extensions \
-  usr/libexec/lumara-window; do
+  usr/lib/lumara/lumara-window; do
   [ -e "$root/$file" ] || fail "missing in the package: $file"
 done
 
@@ -57,7 +57,7 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metain
 "$program" --help | grep -q -- "--search QUERY" || fail "--help does not list the modes"
 
 echo "-- no path of the build machine in the program"
-for file in "$program" "$root"/usr/libexec/lumara-window "$root"/usr/lib/lumara/web-extensions/*; do
+for file in "$program" "$root"/usr/lib/lumara/lumara-window "$root"/usr/lib/lumara/web-extensions/*; do
   for path in "$repo" "$build_dir" "$data_dir"; do
     if grep -aqF "$path" "$file"; then
       fail "$(basename "$file") contains $path"

@@ -22,7 +22,7 @@ namespace {
 using namespace lumara;
 namespace fs = std::filesystem;
 
-// The window program: beside this one in the build tree, <prefix>/libexec/lumara-window
+// The window program: beside this one in the build tree, <prefix>/lib/lumara/lumara-window
 // once installed. Empty when neither is there.
 fs::path window_program() {
   const auto exe = executable_path();
@@ -30,7 +30,8 @@ fs::path window_program() {
   std::error_code ec;
   for (const auto& candidate :
        {exe.parent_path() / "lumara-window",
-        (exe.parent_path().parent_path() / "libexec" / "lumara-window").lexically_normal()}) {
+        (exe.parent_path().parent_path() / "lib" / "lumara" / "lumara-window")
+            .lexically_normal()}) {
     if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }

@@ -22,6 +22,14 @@ Result<fs::path> resource_dir_for(const char* override_dir, const fs::path& exec
   const fs::path beside =
       (executable.parent_path().parent_path() / "share" / "lumara").lexically_normal();
   std::error_code ec;
+  // The window program lives in <prefix>/lib/lumara, one folder further down.
+  if (executable.parent_path().filename() == "lumara" &&
+      executable.parent_path().parent_path().filename() == "lib") {
+    const fs::path installed =
+        (executable.parent_path().parent_path().parent_path() / "share" / "lumara")
+            .lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
+  }
   if (!fs::is_directory(beside, ec)) {
     return fail(
         CoreError::io("resource folder " + beside.string() +

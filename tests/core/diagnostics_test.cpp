@@ -186,6 +186,7 @@ TEST(Paths, ResourceFolderIsTheOverrideElseShareBesideTheProgram) {
       {"/elsewhere", program, "/elsewhere"},
       {"/elsewhere", "", "/elsewhere"},
       {nullptr, prefix / "bin" / ".." / "bin" / "lumara", share},
+      {nullptr, prefix / "lib" / "lumara" / "lumara-window", share},  // the window program
   };
   for (const auto& c : cases) {
     auto found = resource_dir_for(c.override_dir, c.executable);
