@@ -64,15 +64,6 @@ Result<std::string> counts(Connection& db, ContentPart part, std::string_view ke
   return stmt->text(0);
 }
 
-Result<std::optional<std::string>> meta_value(Connection& db, std::string_view key) {
-  auto stmt = db.query(kMetaGet, key);
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::string>{};
-  return stmt->text_or_null(0);
-}
-
 bool is_damage(int code) {
   const int primary = code & 0xFF;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -128,11 +119,24 @@ bool font_passes(const std::filesystem::path& path, const FontEntry& entry, Font
 
 }  // namespace
 
+Result<std::optional<std::string>> meta_value(Connection& db, std::string_view key) {
+  auto stmt = db.query(kMetaGet, key);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return stmt->text_or_null(0);
+}
+
+Result<void> put_meta(Connection& db, std::string_view key, std::string_view value) {
+  return db.run(kMetaPut, key, value);
+}
+
 Result<void> record_content(Connection& db, ContentPart part, std::string_view key,
                             std::string_view digest) {
   auto now = counts(db, part, key);
   if (!now) return fail(now.error());
-  return db.run(kMetaPut, meta_key(part, key), std::string(digest) + " " + *now);
+  return put_meta(db, meta_key(part, key), std::string(digest) + " " + *now);
 }
 
 Result<bool> content_intact(Connection& db, ContentPart part, std::string_view key,
@@ -167,7 +171,7 @@ Result<void> record_fonts(Connection& db, const std::vector<FontEntry>& fonts) {
   for (const auto& font : fonts) {
     text += font.name + " " + std::to_string(font.size) + " " + font.sha256 + "\n";
   }
-  return db.run(kMetaPut, kFontsKey, text);
+  return put_meta(db, kFontsKey, text);
 }
 
 Result<bool> fonts_intact(Connection& db, const std::filesystem::path& folder, FontCheck check) {

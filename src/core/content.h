@@ -60,6 +60,11 @@ enum class DbCheck : std::uint8_t {
 // other failure of the check (the file busy, say) is not taken for damage.
 std::optional<std::string> database_fault(Connection& db, DbCheck check);
 
+// The text kept in the meta table under `key`; nothing when no row (or a null) holds it.
+Result<std::optional<std::string>> meta_value(Connection& db, std::string_view key);
+// Keeps `value` under `key`, replacing what was there.
+Result<void> put_meta(Connection& db, std::string_view key, std::string_view value);
+
 // The error a user sees for a database file that fails SQLite's check: where it is,
 // what SQLite said, and what to do about it.
 CoreError damaged_database_error(const std::filesystem::path& db_path, std::string_view fault);

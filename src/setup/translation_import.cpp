@@ -1,5 +1,6 @@
 #include "setup/translation_import.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -31,9 +32,7 @@ constexpr std::string_view kRowInsert =
 constexpr std::string_view kFtsFill =
     "INSERT INTO translations_fts (rowid, text, key) "
     "SELECT rowid, text, key FROM translations WHERE key = ?1";
-constexpr std::string_view kMetaPut = "INSERT OR REPLACE INTO meta (key, value) VALUES (?1, ?2)";
 constexpr std::string_view kMetaDelete = "DELETE FROM meta WHERE key = ?1";
-constexpr std::string_view kMetaGet = "SELECT value FROM meta WHERE key = ?1";
 constexpr std::string_view kRowsRead =
     "SELECT rowid, surah, ayah, text FROM translations WHERE key = ?1";
 constexpr std::string_view kStemInsert =
@@ -58,20 +57,6 @@ Result<void> run_with(Connection& db, std::string_view sql, std::string_view val
   if (!stmt) return fail(stmt.error());
   if (auto bound = stmt->bind_all(value); !bound) return bound;
   return stmt->run();
-}
-
-Result<void> put_meta(Connection& db, std::string_view key, std::string_view value) {
-  return db.run(kMetaPut, key, value);
-}
-
-// The value kept in meta under `key`; nothing when no row (or a null) holds it.
-Result<std::optional<std::string>> meta_value(Connection& db, std::string_view key) {
-  auto stmt = db.query(kMetaGet, key);
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::string>{};
-  return stmt->text_or_null(0);
 }
 
 CoreError not_a_snapshot(const std::string& why) {
@@ -470,29 +455,39 @@ Result<bool> stored_translation_intact(Connection& db, const TranslationSource& 
 
 }  // namespace
 
-Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale) {
+namespace {
+
+enum class TranslationState : std::uint8_t { Unknown, Current, Stale };
+
+// Unknown when no import is recorded or the snapshot cannot be read; Current when the
+// recorded digest is the snapshot's and the rows are as that import left them.
+Result<TranslationState> translation_state(Connection& db, const AppPaths& paths,
+                                           std::string_view locale) {
   const TranslationSource& source = translation_or_default(locale);
   auto stored = stored_digest(db, source.source_id);
   if (!stored) return fail(stored.error());
-  if (!stored->has_value()) return false;
+  if (!stored->has_value()) return TranslationState::Unknown;
   auto digest = snapshot_digest(db, paths, source);
   if (!digest) return fail(digest.error());
-  if (!digest->has_value()) return false;
-  if (**stored != **digest) return true;
+  if (!digest->has_value()) return TranslationState::Unknown;
+  if (**stored != **digest) return TranslationState::Stale;
   auto intact = stored_translation_intact(db, source, **digest);
   if (!intact) return fail(intact.error());
-  return !*intact;
+  return *intact ? TranslationState::Current : TranslationState::Stale;
+}
+
+}  // namespace
+
+Result<bool> translation_stale(Connection& db, const AppPaths& paths, std::string_view locale) {
+  auto state = translation_state(db, paths, locale);
+  if (!state) return fail(state.error());
+  return *state == TranslationState::Stale;
 }
 
 Result<bool> translation_current(Connection& db, const AppPaths& paths, std::string_view locale) {
-  const TranslationSource& source = translation_or_default(locale);
-  auto stored = stored_digest(db, source.source_id);
-  if (!stored) return fail(stored.error());
-  if (!stored->has_value()) return false;
-  auto digest = snapshot_digest(db, paths, source);
-  if (!digest) return fail(digest.error());
-  if (!digest->has_value() || **stored != **digest) return false;
-  return stored_translation_intact(db, source, **digest);
+  auto state = translation_state(db, paths, locale);
+  if (!state) return fail(state.error());
+  return *state == TranslationState::Current;
 }
 
 }  // namespace lumara
