@@ -1,89 +1,124 @@
 #include "audio/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <system_error>
 
 #include "audio/timing.h"
 #include "text/surah_meta.h"
 #include "util/time.h"
 
+extern "C" const unsigned char lumara_audio_reciters_json[];
+extern "C" const unsigned int lumara_audio_reciters_json_len;
+
 namespace lumara {
 namespace fs = std::filesystem;
 namespace {
 
-// Sizes are the nominal bitrate times the recitation's running time, rounded: they are
-// shown to the user before a download and never checked.
-std::vector<Reciter> build_catalogue() {
-  using N = std::vector<std::string_view>;
-  const char* const murattal = "murattal";
-  return {
-      // Per ayah: editions of the per-ayah host in the bitrates it serves them in.
-      {"alafasy-128", "Mishary Rashid Alafasy", murattal, 128, 1'610'000'000, N{"kuwait"},
-       PerAyah{"ar.alafasy"}},
-      {"alafasy-64", "Mishary Rashid Alafasy", murattal, 64, 805'000'000, N{"kuwait", "smaller"},
-       PerAyah{"ar.alafasy"}},
-      {"husary-128", "Mahmoud Khalil Al-Husary", murattal, 128, 1'960'000'000,
-       N{"egypt", "slow_clear"}, PerAyah{"ar.husary"}},
-      {"husary-64", "Mahmoud Khalil Al-Husary", murattal, 64, 980'000'000, N{"egypt", "smaller"},
-       PerAyah{"ar.husary"}},
-      {"husary-mujawwad-128", "Mahmoud Khalil Al-Husary (Mujawwad)", "mujawwad", 128, 3'570'000'000,
-       N{"egypt"}, PerAyah{"ar.husarymujawwad"}},
-      {"minshawi-128", "Mohamed Siddiq Al-Minshawi", murattal, 128, 1'900'000'000,
-       N{"egypt", "slow_clear"}, PerAyah{"ar.minshawi"}},
-      {"abdulbasit-192", "Abdul Basit Abdus Samad", murattal, 192, 2'850'000'000, N{"egypt"},
-       PerAyah{"ar.abdulbasitmurattal"}},
-      {"abdulbasit-64", "Abdul Basit Abdus Samad", murattal, 64, 950'000'000, N{"egypt", "smaller"},
-       PerAyah{"ar.abdulbasitmurattal"}},
-      {"jibreel-128", "Muhammad Jibreel", murattal, 128, 1'380'000'000, N{"egypt"},
-       PerAyah{"ar.muhammadjibreel"}},
-      {"sudais-192", "Abdurrahman As-Sudais", murattal, 192, 1'730'000'000, N{"imam_haram"},
-       PerAyah{"ar.abdurrahmaansudais"}},
-      {"sudais-64", "Abdurrahman As-Sudais", murattal, 64, 580'000'000, N{"imam_haram", "smaller"},
-       PerAyah{"ar.abdurrahmaansudais"}},
-      {"shuraim-64", "Saud Ash-Shuraim", murattal, 64, 580'000'000, N{"imam_haram"},
-       PerAyah{"ar.saoodshuraym"}},
-      {"maher-128", "Maher Al-Muaiqly", murattal, 128, 1'270'000'000, N{"imam_haram"},
-       PerAyah{"ar.mahermuaiqly"}},
-      {"hudhaify-128", "Ali Al-Hudhaifi", murattal, 128, 1'440'000'000, N{"imam_nabawi"},
-       PerAyah{"ar.hudhaify"}},
-      {"ayyoub-128", "Muhammad Ayyub", murattal, 128, 1'500'000'000, N{"imam_nabawi"},
-       PerAyah{"ar.muhammadayyoub"}},
-      {"akhdar-32", "Ibrahim Al-Akhdar", murattal, 32, 500'000'000, N{"imam_nabawi", "only_32"},
-       PerAyah{"ar.ibrahimakhbar"}},
-      {"shatri-128", "Abu Bakr Ash-Shatri", murattal, 128, 1'440'000'000, N{"saudi"},
-       PerAyah{"ar.shaatree"}},
-      {"ajamy-128", "Ahmed ibn Ali Al-Ajamy", murattal, 128, 1'380'000'000, N{"saudi"},
-       PerAyah{"ar.ahmedajamy"}},
-      {"basfar-192", "Abdullah Basfar", murattal, 192, 2'250'000'000, N{"saudi"},
-       PerAyah{"ar.abdullahbasfar"}},
-      {"rifai-192", "Hani Ar-Rifai", murattal, 192, 2'330'000'000, N{"saudi"},
-       PerAyah{"ar.hanirifai"}},
-      {"suwaid-64", "Ayman Suwaid", murattal, 64, 1'300'000'000, N{"syria", "for_learning"},
-       PerAyah{"ar.aymanswoaid"}},
+using nlohmann::json;
 
-      // Per surah: the Hafs murattal folders of the per-surah host whose numbers the
-      // timing service knows.
-      {"alafasy-surah", "Mishary Rashid Alafasy", murattal, 128, 1'610'000'000,
-       N{"kuwait", "per_surah"}, PerSurah{"mishary-alafasy/r1", 123}},
-      {"husary-surah", "Mahmoud Khalil Al-Husary", murattal, 128, 1'960'000'000,
-       N{"egypt", "per_surah"}, PerSurah{"mahmoud-husary/r1", 118}},
-      {"minshawi-surah", "Mohamed Siddiq Al-Minshawi", murattal, 128, 1'900'000'000,
-       N{"egypt", "per_surah"}, PerSurah{"muhammad-minshawi/r1", 112}},
-      {"abdulbasit-surah", "Abdul Basit Abdus Samad", murattal, 128, 1'900'000'000,
-       N{"egypt", "per_surah"}, PerSurah{"abdulbasit-abdulsamad/r3", 53}},
-      {"sudais-surah", "Abdurrahman As-Sudais", murattal, 128, 1'150'000'000,
-       N{"imam_haram", "per_surah"}, PerSurah{"abdulrahman-sudais/r1", 54}},
-      {"shuraim-surah", "Saud Ash-Shuraim", murattal, 128, 1'150'000'000,
-       N{"imam_haram", "per_surah"}, PerSurah{"saud-shuraim/r1", 31}},
-      {"maher-surah", "Maher Al-Muaiqly", murattal, 128, 1'270'000'000,
-       N{"imam_haram", "per_surah"}, PerSurah{"maher-muaiqly/r1", 102}},
-      {"dosari-surah", "Yasser Al-Dosari", murattal, 128, 1'270'000'000,
-       N{"imam_haram", "per_surah"}, PerSurah{"yasser-dosari/r1", 92}},
-      {"ghamdi-surah", "Saad Al-Ghamdi", murattal, 128, 1'380'000'000, N{"saudi", "per_surah"},
-       PerSurah{"saad-ghamdi/r1", 30}},
+Result<std::string> text_at(const json& object, const char* key, std::string_view where) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+    return fail(CoreError::invalid("reciters.json: " + std::string(where) + ": no text " + key));
+  }
+  return it->get<std::string>();
+}
+
+Result<std::uint64_t> number_at(const json& object, const char* key, std::string_view where) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_unsigned()) {
+    return fail(CoreError::invalid("reciters.json: " + std::string(where) + ": no number " + key));
+  }
+  return it->get<std::uint64_t>();
+}
+
+// Addresses the program fetches from must be https; a stand-in is reached only through
+// the debug override (audio/hosts.h).
+Result<std::string> address_at(const json& object, const char* key, std::string_view where) {
+  auto text = text_at(object, key, where);
+  if (!text) return text;
+  if (!text->starts_with("https://") || text->ends_with("/")) {
+    return fail(CoreError::invalid("reciters.json: " + std::string(where) + ": " + key +
+                                   " is not an https address without a trailing slash"));
+  }
+  return text;
+}
+
+Result<AudioHost> parse_host(const json& hosts, const char* kind) {
+  const auto it = hosts.find(kind);
+  if (it == hosts.end() || !it->is_object()) {
+    return fail(CoreError::invalid(std::string("reciters.json: no host ") + kind));
+  }
+  auto name = text_at(*it, "name", kind);
+  auto url = address_at(*it, "url", kind);
+  auto licence = text_at(*it, "licence", kind);
+  if (auto e = first_error(name, url, licence)) return fail(*e);
+  return AudioHost{*name, *url, *licence};
+}
+
+// Ids name folders under the audio folder: lower-case letters, digits, "_" and "-" only.
+bool safe_id(const std::string& id) {
+  static const std::regex pattern("[a-z0-9][a-z0-9_-]{0,63}");
+  return std::regex_match(id, pattern);
+}
+
+Result<Reciter> parse_reciter(const json& entry) {
+  if (!entry.is_object()) return fail(CoreError::invalid("reciters.json: an entry is no object"));
+  auto id = text_at(entry, "id", "entry");
+  if (!id) return fail(id.error());
+  auto name = text_at(entry, "name", *id);
+  auto style = text_at(entry, "style", *id);
+  auto kind = text_at(entry, "kind", *id);
+  auto bitrate = number_at(entry, "bitrate", *id);
+  auto bytes = number_at(entry, "bytes", *id);
+  if (auto e = first_error(name, style, kind, bitrate, bytes)) return fail(*e);
+  const auto problem = [&](const std::string& what) {
+    return fail(CoreError::invalid("reciters.json: " + *id + ": " + what));
   };
+  if (!safe_id(*id)) return problem("id is not a folder name");
+  if (*style != "murattal" && *style != "mujawwad") return problem("unknown style");
+  if (*bitrate == 0 || *bitrate > 320) return problem("bitrate out of range");
+
+  Reciter reciter;
+  reciter.id = *id;
+  reciter.name = *name;
+  reciter.style = *style;
+  reciter.bitrate = static_cast<unsigned>(*bitrate);
+  reciter.bytes = *bytes;
+  const auto notes = entry.find("notes");
+  if (notes == entry.end() || !notes->is_array() || notes->empty() || notes->size() > 2) {
+    return problem("one or two notes expected");
+  }
+  for (const auto& note : *notes) {
+    if (!note.is_string()) return problem("a note is no text");
+    reciter.notes.push_back(note.get<std::string>());
+  }
+
+  if (*kind == "per_ayah") {
+    auto edition = text_at(entry, "edition", *id);
+    if (!edition) return fail(edition.error());
+    static const std::regex dotted("[a-z]+\\.[a-z]+");
+    if (!std::regex_match(*edition, dotted)) return problem("edition is not a dotted word");
+    reciter.source = PerAyah{*edition};
+  } else if (*kind == "per_surah") {
+    auto base = address_at(entry, "base", *id);
+    auto path = text_at(entry, "path", *id);
+    auto read = number_at(entry, "read", *id);
+    if (auto e = first_error(base, path, read)) return fail(*e);
+    static const std::regex folder("[A-Za-z0-9_-]+(/[A-Za-z0-9_-]+)*");
+    if (!std::regex_match(*path, folder)) return problem("path is not a folder");
+    if (*read == 0 || *read > 0xFFFF) return problem("read out of range");
+    reciter.source = PerSurah{*base, *path, static_cast<std::uint16_t>(*read)};
+  } else {
+    return problem("unknown kind");
+  }
+  return reciter;
 }
 
 std::string three_digits(unsigned n) {
@@ -139,9 +174,72 @@ Result<bool> recitation_source_exists(Connection& db, std::string_view source_id
 
 }  // namespace
 
+Result<CatalogueTable> parse_catalogue_table(std::string_view text) {
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    return fail(CoreError::invalid("reciters.json: not a JSON object"));
+  }
+  const auto hosts = doc.find("hosts");
+  const auto reciters = doc.find("reciters");
+  if (hosts == doc.end() || !hosts->is_object() || reciters == doc.end() || !reciters->is_array()) {
+    return fail(CoreError::invalid("reciters.json: hosts and reciters expected"));
+  }
+  CatalogueTable table;
+  auto per_ayah = parse_host(*hosts, "per_ayah");
+  auto per_surah = parse_host(*hosts, "per_surah");
+  if (auto e = first_error(per_ayah, per_surah)) return fail(*e);
+  table.per_ayah_host = *per_ayah;
+  table.per_surah_host = *per_surah;
+  auto base = address_at((*hosts)["per_ayah"], "base", "per_ayah");
+  auto timing = address_at((*hosts)["per_surah"], "timing", "per_surah");
+  if (auto e = first_error(base, timing)) return fail(*e);
+  table.per_ayah_base = *base;
+  table.timing_service = *timing;
+  // No publisher index exists yet; an address here would be read like the others.
+  if (const auto index = hosts->find("index"); index != hosts->end()) {
+    auto address = address_at(*hosts, "index", "hosts");
+    if (!address) return fail(address.error());
+    table.timing_index = *address;
+  }
+
+  std::set<std::string> ids;
+  for (const auto& entry : *reciters) {
+    auto reciter = parse_reciter(entry);
+    if (!reciter) return fail(reciter.error());
+    if (!ids.insert(reciter->id).second) {
+      return fail(CoreError::invalid("reciters.json: id " + reciter->id + " twice"));
+    }
+    table.reciters.push_back(std::move(*reciter));
+  }
+  std::size_t per_ayah_count = 0;
+  while (per_ayah_count < table.reciters.size() && table.reciters[per_ayah_count].per_ayah()) {
+    ++per_ayah_count;
+  }
+  const bool ordered = std::none_of(table.reciters.begin() + per_ayah_count, table.reciters.end(),
+                                    [](const Reciter& r) { return r.per_ayah(); });
+  if (!ordered || per_ayah_count != kPerAyahReciters ||
+      table.reciters.size() != kPerAyahReciters + kPerSurahReciters) {
+    return fail(
+        CoreError::invalid("reciters.json: 21 per-ayah entries then 9 per-surah entries expected"));
+  }
+  return table;
+}
+
+const CatalogueTable& catalogue_table() {
+  static const CatalogueTable table = [] {
+    auto parsed = parse_catalogue_table(std::string_view(
+        reinterpret_cast<const char*>(lumara_audio_reciters_json), lumara_audio_reciters_json_len));
+    if (!parsed) {
+      std::fprintf(stderr, "compiled-in reciter catalogue: %s\n", parsed.error().detail().c_str());
+      std::abort();
+    }
+    return std::move(*parsed);
+  }();
+  return table;
+}
+
 std::span<const Reciter> reciter_catalogue() {
-  static const std::vector<Reciter> catalogue = build_catalogue();
-  return catalogue;
+  return catalogue_table().reciters;
 }
 
 const Reciter* find_reciter(std::string_view id) {
@@ -165,10 +263,10 @@ std::string surah_file_name(std::uint16_t surah) {
 
 std::string recitation_source_url(const Reciter& reciter) {
   if (const auto* ayah = std::get_if<PerAyah>(&reciter.source)) {
-    return per_ayah_base_url() + "/" + std::to_string(reciter.bitrate) + "/" +
-           std::string(ayah->edition) + "/";
+    return per_ayah_base_url() + "/" + std::to_string(reciter.bitrate) + "/" + ayah->edition + "/";
   }
-  return per_surah_base_url() + "/" + std::string(std::get<PerSurah>(reciter.source).path) + "/";
+  const auto& surah = std::get<PerSurah>(reciter.source);
+  return per_surah_base_url(surah.base) + "/" + surah.path + "/";
 }
 
 std::string ayah_url(const Reciter& reciter, std::uint16_t global_ayah) {

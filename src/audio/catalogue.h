@@ -20,38 +20,60 @@
 #include "audio/hosts.h"
 #include "audio/jobs.h"
 #include "core/db.h"
+#include "core/error.h"
 
 namespace lumara {
 
 // One MP3 per ayah from the per-ayah host; `edition` is the host's name for it.
 struct PerAyah {
-  std::string_view edition;
+  std::string edition;
 };
-// One MP3 per surah from the per-surah host; `path` is its folder there ("name/r1"),
-// `read` its number at the timing service.
+// One MP3 per surah from the per-surah host. The host serves each recitation from its own
+// server: `base` is that server, `path` the recitation's folder there, `read` its number
+// at the timing service.
 struct PerSurah {
-  std::string_view path;
-  std::uint16_t read;
+  std::string base;
+  std::string path;
+  std::uint16_t read = 0;
 };
 using ReciterSource = std::variant<PerAyah, PerSurah>;
 
 struct Reciter {
-  std::string_view id;  // also the name of its folder under the audio folder
-  std::string_view name;
-  std::string_view style;               // "murattal" or "mujawwad"
-  unsigned bitrate;                     // kbit/s
-  std::uint64_t bytes;                  // approximate size of the whole recitation, for display
-  std::vector<std::string_view> notes;  // note keys the window translates
+  std::string id;  // also the name of its folder under the audio folder
+  std::string name;
+  std::string style;               // "murattal" or "mujawwad"
+  unsigned bitrate = 0;            // kbit/s
+  std::uint64_t bytes = 0;         // approximate size of the whole recitation, for display
+  std::vector<std::string> notes;  // note keys the window translates
   ReciterSource source;
 
   bool per_ayah() const { return std::holds_alternative<PerAyah>(source); }
   std::string_view kind() const { return per_ayah() ? "per_ayah" : "per_surah"; }
-  const AudioHost& host() const { return per_ayah() ? kPerAyahHost : kPerSurahHost; }
+  const AudioHost& host() const { return per_ayah() ? per_ayah_host() : per_surah_host(); }
 };
 
 inline constexpr std::size_t kPerAyahReciters = 21;
 inline constexpr std::size_t kPerSurahReciters = 9;
 inline constexpr std::uint64_t kQuranAyat = 6236;
+
+// The compiled-in catalogue table (tables/reciters.json of the data folder, read at build
+// time): the hosts, the addresses behind them and the 30 recitations.
+struct CatalogueTable {
+  AudioHost per_ayah_host;
+  AudioHost per_surah_host;
+  std::string per_ayah_base;   // the per-ayah host's audio base address
+  std::string timing_service;  // the per-surah host's timing service
+  std::string timing_index;    // the timing index's base address; empty: none
+  std::vector<Reciter> reciters;
+};
+
+// Reads and checks a table: both hosts, 21 per-ayah entries then 9 per-surah entries,
+// unique ids that are safe folder names, known styles, one or two notes, https addresses.
+// Keys it does not know (such as what could not be verified) are ignored.
+Result<CatalogueTable> parse_catalogue_table(std::string_view json);
+// The compiled-in table, read once. A table that fails its checks is a build fault: the
+// program says so on standard error and aborts.
+const CatalogueTable& catalogue_table();
 
 // The 30 entries: the per-ayah ones first, then the per-surah ones.
 std::span<const Reciter> reciter_catalogue();

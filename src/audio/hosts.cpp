@@ -1,31 +1,47 @@
 #include "audio/hosts.h"
 
 #include <cstdlib>
+#include <regex>
+
+#include "audio/catalogue.h"
 
 namespace lumara {
-namespace {
 
-std::string configured(std::string_view fallback, const char* variable) {
-  if (std::getenv("QURAN_DEBUG") != nullptr) {
-    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-      std::string chosen = value;
-      while (!chosen.empty() && chosen.back() == '/') chosen.pop_back();
-      if (!chosen.empty()) return chosen;
-    }
-  }
-  return std::string(fallback);
+const AudioHost& per_ayah_host() {
+  return catalogue_table().per_ayah_host;
+}
+const AudioHost& per_surah_host() {
+  return catalogue_table().per_surah_host;
 }
 
-}  // namespace
+std::optional<std::string> services_override() {
+  if (std::getenv("QURAN_DEBUG") == nullptr) return std::nullopt;
+  const char* value = std::getenv("LUMARA_SERVICES");
+  if (value == nullptr) return std::nullopt;
+  // Only this machine: the override exists for stand-ins, never to send the program's
+  // requests elsewhere.
+  static const std::regex local(R"(http://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?/?)");
+  std::string chosen = value;
+  if (!std::regex_match(chosen, local)) return std::nullopt;
+  if (chosen.back() == '/') chosen.pop_back();
+  return chosen;
+}
 
 std::string per_ayah_base_url() {
-  return configured(kPerAyahBaseUrl, "QURAN_AYAH_BASE_URL");
+  if (auto services = services_override()) return *services + "/quran/audio";
+  return catalogue_table().per_ayah_base;
 }
-std::string per_surah_base_url() {
-  return configured(kPerSurahBaseUrl, "QURAN_SURAH_BASE_URL");
+std::string per_surah_base_url(std::string_view entry_base) {
+  if (auto services = services_override()) return *services + "/audio";
+  return std::string(entry_base);
 }
 std::string timing_service_url() {
-  return configured(kTimingServiceUrl, "QURAN_TIMING_URL");
+  if (auto services = services_override()) return *services + "/api/v3/ayat_timing";
+  return catalogue_table().timing_service;
+}
+std::string timing_index_url() {
+  if (auto services = services_override()) return *services + "/index";
+  return catalogue_table().timing_index;
 }
 
 nlohmann::ordered_json host_json(const AudioHost& host) {
@@ -37,7 +53,7 @@ nlohmann::ordered_json host_json(const AudioHost& host) {
 }
 
 nlohmann::ordered_json audio_hosts_json() {
-  return nlohmann::ordered_json::array({host_json(kPerAyahHost), host_json(kPerSurahHost)});
+  return nlohmann::ordered_json::array({host_json(per_ayah_host()), host_json(per_surah_host())});
 }
 
 }  // namespace lumara

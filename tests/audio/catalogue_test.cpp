@@ -57,7 +57,7 @@ TEST(ReciterCatalogue, ShapeOfTheThirtyEntries) {
     const Reciter& r = catalogue[i];
     SCOPED_TRACE(std::string(r.id));
     EXPECT_TRUE(ids.insert(r.id).second) << "duplicate id";
-    EXPECT_TRUE(std::regex_match(std::string(r.id), std::regex("[a-z0-9]+(-[a-z0-9]+)*")));
+    EXPECT_TRUE(std::regex_match(std::string(r.id), std::regex("[a-z0-9]+(_[a-z0-9]+)*")));
     EXPECT_EQ(r.per_ayah(), i < kPerAyahReciters);
     EXPECT_TRUE(bitrates.contains(r.bitrate));
     EXPECT_GE(r.bytes, 500'000'000u);
@@ -77,14 +77,15 @@ TEST(ReciterCatalogue, ShapeOfTheThirtyEntries) {
     if (const auto* ayah = std::get_if<PerAyah>(&r.source)) {
       EXPECT_TRUE(std::regex_match(std::string(ayah->edition), std::regex("ar\\.[a-z]+")));
       EXPECT_EQ(r.kind(), "per_ayah");
-      EXPECT_EQ(&r.host(), &kPerAyahHost);
+      EXPECT_EQ(&r.host(), &per_ayah_host());
     } else {
       const auto& surah = std::get<PerSurah>(r.source);
       EXPECT_TRUE(
-          std::regex_match(std::string(surah.path), std::regex("[a-z]+(-[a-z]+)*/r[0-9]+")));
+          std::regex_match(surah.base, std::regex("https://server[0-9]+\\.mp3quran\\.net")));
+      EXPECT_TRUE(std::regex_match(surah.path, std::regex("[a-z_]+")));
       EXPECT_GT(surah.read, 0);
       EXPECT_EQ(r.kind(), "per_surah");
-      EXPECT_EQ(&r.host(), &kPerSurahHost);
+      EXPECT_EQ(&r.host(), &per_surah_host());
     }
   }
   EXPECT_EQ(mujawwad, 1);
@@ -110,10 +111,10 @@ TEST(ReciterCatalogue, LowerBitrateOfASharedEditionIsMarkedSmaller) {
 }
 
 TEST(ReciterCatalogue, FindIsExact) {
-  ASSERT_NE(find_reciter("alafasy-128"), nullptr);
-  EXPECT_EQ(find_reciter("alafasy-128")->id, "alafasy-128");
-  EXPECT_EQ(find_reciter("Alafasy-128"), nullptr);
-  EXPECT_EQ(find_reciter("alafasy"), nullptr);
+  ASSERT_NE(find_reciter("alafasy"), nullptr);
+  EXPECT_EQ(find_reciter("alafasy")->id, "alafasy");
+  EXPECT_EQ(find_reciter("Alafasy"), nullptr);
+  EXPECT_EQ(find_reciter("alafasy-128"), nullptr);
   EXPECT_EQ(find_reciter(""), nullptr);
 }
 
@@ -122,37 +123,101 @@ TEST(ReciterCatalogue, FileNamesAddressesAndVersions) {
   EXPECT_EQ(ayah_file_name(114, 6), "114006.mp3");
   EXPECT_EQ(surah_file_name(1), "001.mp3");
   EXPECT_EQ(surah_file_name(114), "114.mp3");
-  EXPECT_EQ(reciter_dir("/data/audio", "husary-64"), fs::path("/data/audio/husary-64"));
-  EXPECT_EQ(recitation_source_id("husary-64"), "audio-husary-64");
+  EXPECT_EQ(reciter_dir("/data/audio", "husary_64"), fs::path("/data/audio/husary_64"));
+  EXPECT_EQ(recitation_source_id("husary_64"), "audio-husary_64");
 
   testing::ScopedEnv debug("QURAN_DEBUG", nullptr);
-  const Reciter& ayah = *find_reciter("alafasy-128");
+  const Reciter& ayah = *find_reciter("alafasy");
   EXPECT_EQ(ayah_url(ayah, 262), "https://cdn.islamic.network/quran/audio/128/ar.alafasy/262.mp3");
   EXPECT_EQ(recitation_source_url(ayah), "https://cdn.islamic.network/quran/audio/128/ar.alafasy/");
   EXPECT_EQ(recitation_version(ayah), "128 kbps");
 
-  const Reciter& surah = *find_reciter("dosari-surah");
-  EXPECT_EQ(surah_url(surah, 2), "https://cdn.mp3quran.net/audio/yasser-dosari/r1/002.mp3");
-  EXPECT_EQ(recitation_source_url(surah), "https://cdn.mp3quran.net/audio/yasser-dosari/r1/");
-  EXPECT_EQ(recitation_version(surah), "mp3quran read 92");
+  // Each per-surah recitation lives on its own server of the host.
+  const Reciter& surah = *find_reciter("ajamy_surah");
+  EXPECT_EQ(surah_url(surah, 2), "https://server10.mp3quran.net/ajm/002.mp3");
+  EXPECT_EQ(recitation_source_url(surah), "https://server10.mp3quran.net/ajm/");
+  EXPECT_EQ(recitation_version(surah), "mp3quran read 5");
+  EXPECT_EQ(timing_service_url(), "https://mp3quran.net/api/v3/ayat_timing");
+  EXPECT_EQ(timing_index_url(), "");
 }
 
-TEST(ReciterCatalogue, BaseAddressesFollowOverridesOnlyWhileDebugging) {
-  testing::ScopedEnv ayah("QURAN_AYAH_BASE_URL", "http://127.0.0.1:8123/ayah/");
-  testing::ScopedEnv surah("QURAN_SURAH_BASE_URL", "http://127.0.0.1:8123/surah");
-  testing::ScopedEnv timing("QURAN_TIMING_URL", "http://127.0.0.1:8123/timing");
+TEST(ReciterCatalogue, ServicesOverrideOnlyWhileDebuggingAndOnlyToThisMachine) {
+  testing::ScopedEnv services("LUMARA_SERVICES", "http://127.0.0.1:8123/");
   {
     testing::ScopedEnv debug("QURAN_DEBUG", nullptr);
-    EXPECT_EQ(per_ayah_base_url(), kPerAyahBaseUrl);
-    EXPECT_EQ(per_surah_base_url(), kPerSurahBaseUrl);
-    EXPECT_EQ(timing_service_url(), kTimingServiceUrl);
+    EXPECT_EQ(per_ayah_base_url(), "https://cdn.islamic.network/quran/audio");
+    EXPECT_EQ(surah_url(*find_reciter("ghamdi_surah"), 114),
+              "https://server7.mp3quran.net/s_gmd/114.mp3");
   }
   testing::ScopedEnv debug("QURAN_DEBUG", "");
-  EXPECT_EQ(ayah_url(*find_reciter("husary-64"), 1),
-            "http://127.0.0.1:8123/ayah/64/ar.husary/1.mp3");
-  EXPECT_EQ(surah_url(*find_reciter("ghamdi-surah"), 114),
-            "http://127.0.0.1:8123/surah/saad-ghamdi/r1/114.mp3");
-  EXPECT_EQ(timing_service_url(), "http://127.0.0.1:8123/timing");
+  EXPECT_EQ(ayah_url(*find_reciter("husary_64"), 1),
+            "http://127.0.0.1:8123/quran/audio/64/ar.husary/1.mp3");
+  EXPECT_EQ(surah_url(*find_reciter("ghamdi_surah"), 114),
+            "http://127.0.0.1:8123/audio/s_gmd/114.mp3");
+  EXPECT_EQ(timing_service_url(), "http://127.0.0.1:8123/api/v3/ayat_timing");
+  EXPECT_EQ(timing_index_url(), "http://127.0.0.1:8123/index");
+
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"http://localhost:9", true},
+      {"http://[::1]:65000", true},
+      {"http://127.0.0.1", true},
+      {"https://127.0.0.1:8123", false},
+      {"http://example.com:80", false},
+      {"http://127.0.0.1.example.com", false},
+      {"http://127.0.0.1:8123/x", false},
+      {"http://10.0.0.1:8123", false},
+      {"http://127.0.0.1:8123@evil.io", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedEnv value("LUMARA_SERVICES", c.value);
+    EXPECT_EQ(services_override().has_value(), c.taken) << c.value;
+  }
+}
+
+TEST(ReciterCatalogue, TableChecks) {
+  const std::string hosts =
+      R"("hosts":{"per_ayah":{"name":"A","url":"https://a.example/terms","licence":"a",)"
+      R"("base":"https://cdn.a.example/quran/audio"},"per_surah":{"name":"S",)"
+      R"("url":"https://s.example/privacy","licence":"s","timing":"https://s.example/t"}})";
+  EXPECT_FALSE(parse_catalogue_table("{" + hosts + R"(,"reciters":[]})"));
+  EXPECT_FALSE(parse_catalogue_table("not json"));
+  const auto entry = [](const std::string& id, const std::string& extra) {
+    return R"({"id":")" + id + R"(","name":"N","style":"murattal","bitrate":64,)" +
+           R"("bytes":600000000,"notes":["egypt"],)" + extra + "}";
+  };
+  const auto table = [&](const std::string& odd) {
+    std::string list;
+    for (int i = 0; i < 21; ++i) {
+      list += (i ? "," : "") +
+              (i == 0 && !odd.empty()
+                   ? odd
+                   : entry("a" + std::to_string(i), R"("kind":"per_ayah","edition":"ar.x")"));
+    }
+    for (int i = 0; i < 9; ++i) {
+      list += "," + entry("s" + std::to_string(i),
+                          R"("kind":"per_surah","base":"https://server1.s.example",)"
+                          R"("path":"x","read":5)");
+    }
+    return "{" + hosts + R"(,"reciters":[)" + list + "]}";
+  };
+  auto good = parse_catalogue_table(table(""));
+  ASSERT_TRUE(good) << good.error().detail();
+  EXPECT_EQ(good->reciters.size(), 30u);
+  EXPECT_EQ(good->timing_index, "");
+  const std::string bad[] = {
+      entry("../up", R"("kind":"per_ayah","edition":"ar.x")"),
+      entry("a0", R"("kind":"per_ayah","edition":"x/../y")"),
+      entry("a0", R"("kind":"per_surah","base":"http://plain.example","path":"x","read":5)"),
+      entry("a0", R"("kind":"per_surah","base":"https://s.example","path":"../x","read":5)"),
+      entry("a1", R"("kind":"per_ayah","edition":"ar.x")"),  // a1 twice
+      entry("a0", R"("kind":"elsewhere")"),
+  };
+  for (const auto& odd : bad) EXPECT_FALSE(parse_catalogue_table(table(odd))) << odd;
 }
 
 TEST(AudioHosts, TwoHostsPerAyahFirst) {
@@ -220,14 +285,14 @@ TEST_F(ReciterListTest, EmptyAudioFolderListsEveryReciterInCatalogueOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "style", "bitrate", "bytes", "notes",
                                             "kind", "host", "files", "surahs", "untimed", "on_disk",
                                             "installed", "downloading"}));
-  EXPECT_EQ(all[0]["host"], host_json(kPerAyahHost));
-  EXPECT_EQ(all[29]["host"], host_json(kPerSurahHost));
+  EXPECT_EQ(all[0]["host"], host_json(per_ayah_host()));
+  EXPECT_EQ(all[29]["host"], host_json(per_surah_host()));
   EXPECT_EQ(all[29]["kind"], "per_surah");
   EXPECT_EQ(all[0]["notes"], nlohmann::ordered_json::array({"kuwait"}));
 }
 
 TEST_F(ReciterListTest, PerAyahCountsOnlyNonEmptyRegularMp3Files) {
-  const fs::path dir = folder("husary-64");
+  const fs::path dir = folder("husary_64");
   write_file(dir / "001001.mp3", 100);
   write_file(dir / "001002.mp3", 0);
   write_file(dir / "001003.part", 40);
@@ -239,45 +304,45 @@ TEST_F(ReciterListTest, PerAyahCountsOnlyNonEmptyRegularMp3Files) {
   write_file(store.dir.path() / "outside.mp3", 1000);
   fs::create_symlink(store.dir.path() / "outside.mp3", dir / "001006.mp3");
 
-  const auto e = entry("husary-64");
+  const auto e = entry("husary_64");
   EXPECT_EQ(e["files"], 2);  // 001001.mp3 and elsewhere.mp3
   EXPECT_EQ(e["surahs"], 0);
   EXPECT_EQ(e["untimed"], 0);
   EXPECT_EQ(e["on_disk"], 100 + 0 + 40 + 7 + 3 + 5 + 11);  // links and folders count 0
   EXPECT_EQ(e["installed"], false);
   // The other bitrate of the same edition has a folder of its own.
-  EXPECT_EQ(entry("husary-128")["files"], 0);
+  EXPECT_EQ(entry("husary")["files"], 0);
 }
 
 TEST_F(ReciterListTest, CompletePerAyahFolderIsInstalledAndGetsItsSourceRow) {
-  const fs::path dir = folder("alafasy-64");
+  const fs::path dir = folder("alafasy_64");
   for (std::uint16_t n = 1; n <= 114; ++n) {
     for (std::uint16_t a = 1; a <= counts()[n - 1]; ++a) write_file(dir / ayah_file_name(n, a), 1);
   }
   {
     std::lock_guard lock(jobs.running_mutex);
-    jobs.running = "alafasy-64";
+    jobs.running = "alafasy_64";
   }
-  EXPECT_FALSE(source_row("alafasy-64"));
-  const auto e = entry("alafasy-64");
+  EXPECT_FALSE(source_row("alafasy_64"));
+  const auto e = entry("alafasy_64");
   EXPECT_EQ(e["files"], 6236);
   EXPECT_EQ(e["on_disk"], 6236);
   EXPECT_EQ(e["installed"], true);
   EXPECT_EQ(e["downloading"], true);
-  EXPECT_EQ(entry("alafasy-128")["downloading"], false);
+  EXPECT_EQ(entry("alafasy")["downloading"], false);
 
-  const auto row = source_row("alafasy-64");
+  const auto row = source_row("alafasy_64");
   ASSERT_TRUE(row);
-  EXPECT_EQ(*row, (std::vector<std::string>{"alquran-cloud", std::string(kPerAyahHost.url),
-                                            recitation_source_url(*find_reciter("alafasy-64")), "",
+  EXPECT_EQ(*row, (std::vector<std::string>{"alquran-cloud", per_ayah_host().url,
+                                            recitation_source_url(*find_reciter("alafasy_64")), "",
                                             "64 kbps", "", ""}));
   // One file short of complete is not installed.
   fs::remove(dir / "114006.mp3");
-  EXPECT_EQ(entry("alafasy-64")["installed"], false);
+  EXPECT_EQ(entry("alafasy_64")["installed"], false);
 }
 
 TEST_F(ReciterListTest, PerSurahWithUntimedSurahIsInstalled) {
-  const Reciter& r = *find_reciter("ghamdi-surah");
+  const Reciter& r = *find_reciter("ghamdi_surah");
   const fs::path dir = folder(r.id);
   fs::create_directories(dir);
   ASSERT_TRUE(write_timing(dir, timing_for(std::get<PerSurah>(r.source).read, {9})));
@@ -293,7 +358,7 @@ TEST_F(ReciterListTest, PerSurahWithUntimedSurahIsInstalled) {
   const auto row = source_row(r.id);
   ASSERT_TRUE(row);
   EXPECT_EQ((*row)[0], "mp3quran");
-  EXPECT_EQ((*row)[2], "https://cdn.mp3quran.net/audio/saad-ghamdi/r1/");
+  EXPECT_EQ((*row)[2], "https://server7.mp3quran.net/s_gmd/");
   EXPECT_EQ((*row)[4], "mp3quran read 30");
 
   // A timed surah without its file leaves the recitation incomplete.
@@ -304,7 +369,7 @@ TEST_F(ReciterListTest, PerSurahWithUntimedSurahIsInstalled) {
 }
 
 TEST_F(ReciterListTest, PerSurahFilesWithoutValidTimingCountNothing) {
-  const Reciter& r = *find_reciter("husary-surah");
+  const Reciter& r = *find_reciter("husary_surah");
   const fs::path dir = folder(r.id);
   for (std::uint16_t n = 1; n <= 114; ++n) write_file(dir / surah_file_name(n), 10);
 
@@ -334,7 +399,7 @@ TEST_F(ReciterListTest, PerSurahFilesWithoutValidTimingCountNothing) {
 }
 
 TEST_F(ReciterListTest, FailureToWriteTheSourceRowFailsTheList) {
-  const fs::path dir = folder("akhdar-32");
+  const fs::path dir = folder("ayman_swoaid");
   for (std::uint16_t n = 1; n <= 114; ++n) {
     for (std::uint16_t a = 1; a <= counts()[n - 1]; ++a) write_file(dir / ayah_file_name(n, a), 1);
   }
