@@ -4,7 +4,10 @@
 #include <iostream>
 #include <optional>
 
+#include "app/core.h"
 #include "app/status.h"
+#include "audio/download.h"
+#include "audio/jobs.h"
 #include "core/diagnostics.h"
 #include "core/reading.h"
 #include "core/user_data.h"
@@ -27,6 +30,28 @@ void register_setup(Bridge& bridge, const States& states) {
               [states](Bridge::Complete done) { run_setup_command(states, std::move(done)); });
   bridge.task("set_locale", {"locale"}, [states](const std::string& locale, Bridge::Complete done) {
     set_locale(states, locale, std::move(done));
+  });
+}
+
+// Recitation downloads: one job at a time, its progress as "audio://progress".
+void register_audio(Bridge& bridge, const States& states) {
+  bridge.task("download_reciter", {"id"}, [states](const std::string& id, Bridge::Complete done) {
+    auto paths = resolve_app_paths();
+    if (!paths) return done(fail(paths.error()));
+    const DownloadContext context{paths->audio_dir, states.db.get(),
+                                  audio_progress_sink(*states.events)};
+    download_reciter(*states.jobs, context, id, [done](Result<void> ended) {
+      if (!ended) return done(fail(ended.error()));
+      done(Json(nullptr));
+    });
+  });
+  bridge.sync("cancel_audio_download", {}, [jobs = states.jobs]() -> Result<Json> {
+    jobs->stop();
+    return nullptr;
+  });
+  bridge.sync("dismiss_download_failure", {}, [jobs = states.jobs]() -> Result<Json> {
+    jobs->clear_failure();
+    return nullptr;
   });
 }
 
@@ -90,6 +115,7 @@ void register_diagnostics(Bridge& bridge, const States& states) {
 
 void register_commands(Bridge& bridge, const States& states) {
   register_setup(bridge, states);
+  register_audio(bridge, states);
   register_reading(bridge, *states.db);
   register_user_data(bridge, *states.db);
   register_search(bridge, *states.db);

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "audio/jobs.h"
+#include "audio/timing_service.h"
 #include "core/paths.h"
 #include "core/store_failure.h"
 #include "core/window.h"
@@ -73,6 +74,18 @@ Result<std::unique_ptr<Core>> start_core(Window* window) {
   }
   register_commands(core->bridge, core->states);
   return core;
+}
+
+void start_index_refresh(Core& core) {
+  core.index_refresh =
+      std::make_unique<OwnedThread>("timing index", [jobs = core.states.jobs](std::stop_token) {
+        // Its requests are bounded by their time limits (20 s and 30 s each).
+        if (auto paths = resolve_app_paths()) refresh_index_at_start(paths->audio_dir, *jobs);
+      });
+}
+
+std::function<void(const nlohmann::ordered_json&)> audio_progress_sink(const Events& events) {
+  return [&events](const nlohmann::ordered_json& payload) { events.emit(kAudioProgress, payload); };
 }
 
 }  // namespace lumara

@@ -6,6 +6,7 @@
 
 #include "core/bridge.h"
 #include "core/events.h"
+#include "core/owned_thread.h"
 #include "core/states.h"
 #include "core/tasks.h"
 
@@ -18,6 +19,7 @@ struct Core {
   Events events;
   States states;
   Bridge bridge{pool};
+  std::unique_ptr<OwnedThread> index_refresh;  // the interactive start's timing-index refresh
 };
 
 // The shared states of one process (or one test): `db`, a new SetupLock on `pool`, new
@@ -29,5 +31,12 @@ States make_states(std::shared_ptr<DbState> db, TaskPool& pool, Events& events, 
 // go to `window` when there is one. A complete store whose folder or disk takes no
 // writes is opened read-only (DbState::read_only says why).
 Result<std::unique_ptr<Core>> start_core(Window* window);
+
+// An interactive start's last step: refreshes the ayah-timing index in the background
+// when the kept copy is missing or older than a day (a thread owned by `core`).
+void start_index_refresh(Core& core);
+
+// Where "audio://progress" payloads go: the core's listeners.
+std::function<void(const nlohmann::ordered_json&)> audio_progress_sink(const Events& events);
 
 }  // namespace lumara

@@ -1,7 +1,14 @@
 #include "app/modes.h"
 
+#include <atomic>
+#include <csignal>
+#include <future>
 #include <iostream>
+#include <thread>
 
+#include "app/core.h"
+#include "audio/download.h"
+#include "core/paths.h"
 #include "core/store_failure.h"
 #include "search/search.h"
 #include "setup/runner.h"
@@ -58,6 +65,47 @@ int setup_mode(Core& core, SetupCheck check) {
   return 0;
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void on_interrupt(int) {
+  interrupted = 1;
+}
+
+// --audio ID: prints each progress payload on its own line and waits for the job. Ctrl-C
+// (or SIGTERM) stops the job like the window's stop button: files already fetched stay,
+// a partial per-surah file stays partial, and the next run resumes.
+int audio_mode(Core& core, const std::string& id) {
+  core.events.listen(kAudioProgress, [](const std::string&, const Json& payload) {
+    std::cout << payload.dump() << std::endl;
+  });
+  auto paths = resolve_app_paths();
+  if (!paths) {
+    std::cerr << "audio download failed: " << paths.error().detail() << std::endl;
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  std::promise<Result<void>> ended;
+  auto outcome = ended.get_future();
+  download_reciter(
+      *core.states.jobs,
+      DownloadContext{paths->audio_dir, core.states.db.get(), audio_progress_sink(core.events)}, id,
+      [&ended](Result<void> result) { ended.set_value(std::move(result)); });
+  // The signal handler only raises a flag; the stop itself is asked for here.
+  while (outcome.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (interrupted) core.states.jobs->stop();
+  }
+  const auto result = outcome.get();
+  if (!result) {
+    std::cerr << "audio download failed: " << result.error().detail() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
@@ -76,9 +124,7 @@ std::optional<int> run_headless_mode(Core& core, const CliArgs& args) {
     return setup_mode(core, args.check ? SetupCheck::Thorough : SetupCheck::Quick);
   }
   if (args.search) return run_search_mode(core.states, *args.search, std::cout, std::cerr);
-  // The downloads are not part of this build yet; refuse plainly rather than pretend.
-  std::cerr << "audio download failed: this build has no recitation downloads yet\n";
-  return 1;
+  return audio_mode(core, *args.audio);
 }
 
 }  // namespace lumara

@@ -48,9 +48,9 @@ Json catalogue_rows() {
 }
 
 Json download_failure(AudioJobs& jobs) {
-  std::lock_guard lock(jobs.failure_mutex);
-  if (!jobs.last_failure) return nullptr;
-  return *jobs.last_failure;
+  auto failure = jobs.failure();
+  if (!failure) return nullptr;
+  return *failure;
 }
 
 }  // namespace

@@ -349,11 +349,7 @@ Result<nlohmann::ordered_json> reciter_list(Connection& db, AudioJobs& jobs,
   if (on_disk.size() != reciter_catalogue().size()) {
     return fail(CoreError::invalid("reciter_list: one entry per reciter expected"));
   }
-  std::optional<std::string> running;
-  {
-    std::lock_guard lock(jobs.running_mutex);
-    running = jobs.running;
-  }
+  const std::optional<std::string> running = jobs.running();
 
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < on_disk.size(); ++i) {

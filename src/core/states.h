@@ -16,7 +16,7 @@
 namespace lumara {
 
 class Window;
-struct AudioJobs;  // audio/jobs.h
+class AudioJobs;  // audio/jobs.h
 
 struct States {
   std::shared_ptr<DbState> db;

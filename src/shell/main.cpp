@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   }
   shell.open((*core)->bridge);
   shell.present();
+  start_index_refresh(**core);
   apply_diagnostics(shell, args);
   return shell.run();
 }

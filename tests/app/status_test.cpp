@@ -68,7 +68,7 @@ TEST(Status, CatalogueListsTheElevenSourcesWithTheirLanguages) {
 TEST(Status, ReportsTheLastDownloadFailure) {
   testing::TempStore store;
   AudioJobs jobs;
-  jobs.last_failure = Json{{"reciter", "husary-64"}, {"code", "network"}, {"detail", "timed out"}};
+  jobs.set_failure(Json{{"reciter", "husary-64"}, {"code", "network"}, {"detail", "timed out"}});
   const Json failure = status_of(store, jobs)["download_failure"];
   EXPECT_EQ(failure.dump(), R"({"reciter":"husary-64","code":"network","detail":"timed out"})");
 }

@@ -319,10 +319,7 @@ TEST_F(ReciterListTest, CompletePerAyahFolderIsInstalledAndGetsItsSourceRow) {
   for (std::uint16_t n = 1; n <= 114; ++n) {
     for (std::uint16_t a = 1; a <= counts()[n - 1]; ++a) write_file(dir / ayah_file_name(n, a), 1);
   }
-  {
-    std::lock_guard lock(jobs.running_mutex);
-    jobs.running = "alafasy_64";
-  }
+  ASSERT_TRUE(jobs.start("alafasy_64", [](std::stop_token) {}));
   EXPECT_FALSE(source_row("alafasy_64"));
   const auto e = entry("alafasy_64");
   EXPECT_EQ(e["files"], 6236);

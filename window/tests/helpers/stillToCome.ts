@@ -2,9 +2,6 @@
 // recitation: downloads and the player). The contract test fails when one of them
 // lands in the core and is still listed here, so the list only shrinks.
 export const STILL_TO_COME: ReadonlySet<string> = new Set([
-  "download_reciter",
-  "cancel_audio_download",
-  "dismiss_download_failure",
   "remove_reciter",
   "audio_bytes",
   "audio_window",
