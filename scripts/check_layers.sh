@@ -9,11 +9,12 @@ declare -A allowed=(
   [core]="core util"
   [text]="text core util"
   [mushaf]="mushaf text core util"
-  [audio]="audio text core util"
+  [http]="http core util"
+  [audio]="audio http text core util"
   [search]="search text core util"
   [setup]="setup mushaf text core util"
-  [app]="app setup search audio mushaf text core util"
-  [shell]="shell app setup search audio mushaf text core util"
+  [app]="app setup search audio http mushaf text core util"
+  [shell]="shell app setup search audio http mushaf text core util"
 )
 status=0
 for folder in "${!allowed[@]}"; do

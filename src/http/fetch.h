@@ -143,4 +143,33 @@ std::chrono::milliseconds backoff(unsigned n);
 template <class Attempt>
 auto with_retries(const JobLinks& links, Attempt&& attempt) -> decltype(attempt());
 
+// Waits `wait`, asking the progress to emit about once a second; false when the stop
+// came first (at once, not at the end of the wait).
+bool wait_backoff(const JobLinks& links, std::chrono::milliseconds wait);
+
+template <class Attempt>
+auto with_retries(const JobLinks& links, Attempt&& attempt) -> decltype(attempt()) {
+  RetryState state;
+  // Every way out takes back the waiting mark that a lost connection put up.
+  auto end = [&](decltype(attempt()) result) {
+    if (state.waiting && links.progress != nullptr) links.progress->set_waiting(false);
+    return result;
+  };
+  for (;;) {
+    if (links.stop.stop_requested()) {
+      return end(fail(CoreError::coded(ErrorCode::DownloadStopped, "")));
+    }
+    auto result = attempt();
+    if (result) return end(std::move(result));
+    const RetryDecision decision =
+        decide_retry(state, result.error(), std::chrono::steady_clock::now(), patience_secs());
+    if (decision.now_waiting && links.progress != nullptr) links.progress->set_waiting(true);
+    if (!decision.retry) return end(std::move(result));
+    if (links.lane_failures != nullptr) links.lane_failures->fetch_add(1);
+    if (!wait_backoff(links, decision.wait)) {
+      return end(fail(CoreError::coded(ErrorCode::DownloadStopped, "")));
+    }
+  }
+}
+
 }  // namespace lumara
