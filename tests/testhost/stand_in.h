@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumara::testhost {
@@ -30,10 +31,10 @@ struct Faults {
   bool not_found = false;                // audio requests answer 404
   bool down = false;                     // every request's connection is closed unanswered
   std::uint64_t drop_after = 0;  // per-surah bodies: close the connection after N bytes (0: never)
-  unsigned drops = 0;            // how many bodies drop_after applies to
-  bool wrong_content_range = false;  // 206 answers name a start other than the one asked
-  bool refuse_range = false;         // ranged requests answer 416 with a wrong Content-Range
-  bool short_body = false;           // bodies end before the length they announce
+  unsigned drops = 0;            // how many bodies drop_after cuts (a shorter body uses none)
+  bool wrong_content_range = false;  // 206 answers name (and send from) another start: 0, or 1
+  bool refuse_range = false;         // ranged per-surah requests: 416 "bytes */{asked start + 1}"
+  bool short_body = false;           // audio bodies stop at half the length they announce
   bool html = false;                 // audio requests answer an HTML page
   bool timing_out_of_order = false;  // timing lists come as ayat 1, 3, 2, ...
   bool timing_empty = false;         // timing lists are empty (untimed surahs)
@@ -42,7 +43,9 @@ struct Faults {
 struct Options {
   std::uint16_t port = 0;                       // 0: any free port
   std::chrono::milliseconds ayah_length{1200};  // tone length of one ayah
-  unsigned bitrate = 32;                        // kbit/s of the generated MP3s
+  // kbit/s of the generated MP3s (mono, 22,050 Hz): 56 to 160, the bitrates at which an
+  // MP3 frame holds the LAME header with the encoder delay and padding.
+  unsigned bitrate = 64;
   std::filesystem::path cache;  // where generated MP3s are kept; empty: a temp folder
   Faults faults;
 };
@@ -61,15 +64,20 @@ class StandIn {
   void set_faults(const Faults& faults);
   Faults faults() const;
 
-  // Requests answered so far (all routes), and those whose path starts with `prefix`.
+  // Requests received so far (all routes, those closed unanswered under `down` too), or
+  // those whose path starts with `prefix`.
   std::uint64_t requests(const std::string& prefix = "") const;
   // Range headers received, in order (for resume tests).
   std::vector<std::string> ranges() const;
 
   // The exact bytes served for a per-ayah and a per-surah file, and the timing list
-  // (pairs of milliseconds) the service answers for a surah; for checking downloads.
+  // ([start, end] in milliseconds, ayah 1 first, without the lead-in) the service
+  // answers for a surah; for checking downloads. The same for every reciter of a kind.
+  // Out-of-range numbers throw std::out_of_range; surah_file throws
+  // std::runtime_error when the file cannot be made.
   std::string ayah_file(std::uint16_t surah, std::uint16_t ayah) const;
   std::string surah_file(std::uint16_t surah) const;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> timing(std::uint16_t surah) const;
 
   // The timing index document and the override lists served under /index/; until set,
   // /index/index.json answers 404.
