@@ -157,9 +157,10 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
     auto phase = run_phase(items.size(), lanes, reporter, stop,
                            [&](std::size_t i, const JobLinks& links) -> Result<void> {
                              const Item& item = items[i];
-                             auto digest =
-                                 fetch_surah_file(**client, surah_url(reciter, item.surah),
-                                                  item.path, counts[item.surah - 1], links);
+                             auto digest = with_retries(links, [&] {
+                               return fetch_surah_file(**client, surah_url(reciter, item.surah),
+                                                       item.path, counts[item.surah - 1], links);
+                             });
                              if (!digest) return fail(digest.error());
                              std::lock_guard lock(digests);
                              timing->sha256[item.surah - 1] = *digest;

@@ -96,7 +96,9 @@ Result<std::string> fetch_limited(const HttpClient& client, const std::string& u
 
 Result<void> fetch_ayah_file(const HttpClient& client, const std::string& url,
                              const std::filesystem::path& final_path, const JobLinks& links) {
-  auto body = fetch_limited(client, url, kAyahFileCap, links.stop);
+  // Only the transfer is retried: content that is not audio will not become audio.
+  auto body =
+      with_retries(links, [&] { return fetch_limited(client, url, kAyahFileCap, links.stop); });
   if (!body) return fail(body.error());
   if (body->size() <= kMinAudioBytes || !looks_like_mp3(*body)) {
     return fail(CoreError::coded(ErrorCode::NotMp3, url));

@@ -283,7 +283,8 @@ TEST_F(DownloadTest, AShortDropDuringASurahFileResumesByRangeWithTheRightDigest)
   drop.drop_after = 4000;
   drop.drops = 1;
   host.set_faults(drop);
-  ASSERT_TRUE(download("ajamy_surah"));
+  auto ended = download("ajamy_surah");
+  ASSERT_TRUE(ended) << ended.error().detail();
   const fs::path file = folder("ajamy_surah") / "112.mp3";
   EXPECT_EQ(read_all(file), host.surah_file(112));
   EXPECT_EQ(load_timing(folder("ajamy_surah"), 5, counts())->sha256[111],
