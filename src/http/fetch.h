@@ -104,6 +104,14 @@ Result<std::string> fetch_limited(const HttpClient& client, const std::string& u
 Result<void> fetch_ayah_file(const HttpClient& client, const std::string& url,
                              const std::filesystem::path& final_path, const JobLinks& links);
 
+// fetch_ayah_file as the per-ayah jobs run it: the retry policy (with_retries) repeats the
+// transfer only; a body that is not MP3, a file system failure and a stop during the write
+// end the request at once. Wrapping fetch_ayah_file whole in with_retries would retry
+// those too.
+Result<void> fetch_ayah_file_with_retries(const HttpClient& client, const std::string& url,
+                                          const std::filesystem::path& final_path,
+                                          const JobLinks& links);
+
 // Streams into the partial file, resuming from its size with a Range request (200
 // rewrites, 206 appends after checking Content-Range, 416 with "bytes */{size}"
 // completes), checks the length and the MP3 signature, renames, reports `ayat` and one

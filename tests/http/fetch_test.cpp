@@ -237,6 +237,41 @@ TEST_F(FetchTest, AyahFilesAreCheckedWrittenWholeAndReported) {
   }
 }
 
+TEST_F(FetchTest, UnderTheRetryPolicyOnlyTheTransferOfAnAyahIsRepeated) {
+  std::atomic<int> calls{0};
+  const std::string good = audio(400);
+  // First a busy server, then the file.
+  server.server().Get("/busy-once.mp3", [&](const httplib::Request&, httplib::Response& res) {
+    if (calls++ == 0) {
+      res.status = 503;
+      return;
+    }
+    res.set_content(good, "audio/mpeg");
+  });
+  server.server().Get("/page.mp3", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html>" + std::string(400, ' ') + "</html>", "text/html");
+  });
+  std::atomic<std::uint64_t> failures{0};
+  ProgressRecorder progress;
+  const JobLinks links{&progress, &failures, {}};
+
+  auto fetched = fetch_ayah_file_with_retries(*client(), server.url("/busy-once.mp3"),
+                                              dir.path() / "001001.mp3", links);
+  ASSERT_TRUE(fetched) << fetched.error().detail();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(failures, 1u);
+  EXPECT_EQ(read_file(dir.path() / "001001.mp3"), good);
+  EXPECT_EQ(progress.done(), 1u);
+
+  const auto before = server.requests();
+  auto page = fetch_ayah_file_with_retries(*client(), server.url("/page.mp3"),
+                                           dir.path() / "001002.mp3", links);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), CoreError::coded(ErrorCode::NotMp3, server.url("/page.mp3")));
+  EXPECT_EQ(server.requests(), before + 1);
+  EXPECT_EQ(failures, 1u);
+}
+
 TEST_F(FetchTest, AStopDuringAnAyahWriteLeavesNoFile) {
   const std::string body = audio(1 << 20);
   server.server().Get("/a.mp3", [&](const httplib::Request&, httplib::Response& res) {
