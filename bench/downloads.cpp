@@ -98,8 +98,8 @@ int main() {
     auto client = HttpClient::make(TimeLimit::Total, 90s);
     const auto start = Clock::now();
     for (std::uint16_t g = 1; g <= kFiles; ++g) {
-      auto got = fetch_ayah_file(**client, ayah_url(reciter, g),
-                                 one_by_one / (std::to_string(g) + ".mp3"), JobLinks{});
+      auto got = fetch_ayah_file_with_retries(
+          **client, ayah_url(reciter, g), one_by_one / (std::to_string(g) + ".mp3"), JobLinks{});
       if (!got) std::fprintf(stderr, "sequential: %s\n", got.error().detail().c_str());
     }
     const double sequential = seconds_since(start);

@@ -73,7 +73,8 @@ JobResult per_ayah_job(const Reciter& reciter, const fs::path& folder,
   if (!client) return fail(client.error());
   auto phase =
       run_phase(items.size(), lanes, reporter, stop, [&](std::size_t i, const JobLinks& links) {
-        return fetch_ayah_file(**client, ayah_url(reciter, items[i].global), items[i].path, links);
+        return fetch_ayah_file_with_retries(**client, ayah_url(reciter, items[i].global),
+                                            items[i].path, links);
       });
   if (!phase) return fail(phase.error());
   return kQuranAyat;

@@ -71,6 +71,21 @@ Result<void> write_ayah_file(const std::string& body, const std::filesystem::pat
   return {};
 }
 
+// Checks a fetched per-ayah body, writes it and reports it.
+Result<void> keep_ayah_body(const std::string& body, const std::string& url,
+                            const std::filesystem::path& final_path, const JobLinks& links) {
+  if (body.size() <= kMinAudioBytes || !looks_like_mp3(body)) {
+    return fail(CoreError::coded(ErrorCode::NotMp3, url));
+  }
+  if (auto written = write_ayah_file(body, final_path, links.stop); !written) return written;
+  if (links.progress != nullptr) {
+    links.progress->add_bytes(body.size());
+    links.progress->add_done(1);
+    links.progress->emit();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path partial_path(const std::filesystem::path& final_path) {
@@ -100,16 +115,16 @@ Result<void> fetch_ayah_file(const HttpClient& client, const std::string& url,
   auto body =
       with_retries(links, [&] { return fetch_limited(client, url, kAyahFileCap, links.stop); });
   if (!body) return fail(body.error());
-  if (body->size() <= kMinAudioBytes || !looks_like_mp3(*body)) {
-    return fail(CoreError::coded(ErrorCode::NotMp3, url));
-  }
-  if (auto written = write_ayah_file(*body, final_path, links.stop); !written) return written;
-  if (links.progress != nullptr) {
-    links.progress->add_bytes(body->size());
-    links.progress->add_done(1);
-    links.progress->emit();
-  }
-  return {};
+  return keep_ayah_body(*body, url, final_path, links);
+}
+
+Result<void> fetch_ayah_file_with_retries(const HttpClient& client, const std::string& url,
+                                          const std::filesystem::path& final_path,
+                                          const JobLinks& links) {
+  auto body =
+      with_retries(links, [&] { return fetch_limited(client, url, kAyahFileCap, links.stop); });
+  if (!body) return fail(body.error());
+  return keep_ayah_body(*body, url, final_path, links);
 }
 
 }  // namespace lumara

@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/error.h"
 
@@ -97,17 +98,25 @@ std::uint64_t patience_secs();
 Result<std::string> fetch_limited(const HttpClient& client, const std::string& url,
                                   std::uint64_t cap, std::stop_token stop = {});
 
-// fetch_limited with the 16 MiB cap under the retry policy, the MP3 check ("not_mp3"),
-// then the body is written to the partial file and renamed ("io"); a stop during the
-// write gives "write_interrupted" and leaves no file. Reports the bytes and one ayah to
-// the progress.
+// One attempt each. fetch_ayah_file: fetch_limited with the 16 MiB cap, the MP3 check
+// ("not_mp3"), then the body is written to the partial file and renamed ("io"); a stop
+// during the write gives "write_interrupted" and leaves no file. Reports the bytes and
+// one ayah to the progress.
 Result<void> fetch_ayah_file(const HttpClient& client, const std::string& url,
                              const std::filesystem::path& final_path, const JobLinks& links);
 
-// One attempt (callers wrap it in with_retries): streams into the partial file, resuming from its
-// size with a Range request (200 rewrites, 206 appends after checking Content-Range, 416 with
-// "bytes */{size}" completes), checks the length and the MP3 signature, renames, reports `ayat` and
-// one surah, and returns the file's SHA-256 in lower-case hex.
+// fetch_ayah_file as the per-ayah jobs run it: the retry policy (with_retries) repeats the
+// transfer only; a body that is not MP3, a file system failure and a stop during the write
+// end the request at once. Wrapping fetch_ayah_file whole in with_retries would retry
+// those too.
+Result<void> fetch_ayah_file_with_retries(const HttpClient& client, const std::string& url,
+                                          const std::filesystem::path& final_path,
+                                          const JobLinks& links);
+
+// One attempt (per-surah jobs wrap it whole in with_retries): streams into the partial
+// file, resuming from its size with a Range request (200 rewrites, 206 appends after checking
+// Content-Range, 416 with "bytes */{size}" completes), checks the length and the MP3 signature,
+// renames, reports `ayat` and one surah, and returns the file's SHA-256 in lower-case hex.
 Result<std::string> fetch_surah_file(const HttpClient& client, const std::string& url,
                                      const std::filesystem::path& final_path, std::uint64_t ayat,
                                      const JobLinks& links);

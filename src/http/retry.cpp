@@ -1,4 +1,5 @@
 // The retry policy's pure decisions, the patience setting and the back-off wait.
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
@@ -51,11 +52,11 @@ RetryDecision decide_retry(RetryState& state, const CoreError& error,
           decision.now_waiting = true;
         }
       }
-      const auto waited =
-          std::chrono::duration_cast<std::chrono::seconds>(now - *state.first_transport_failure);
-      if (waited.count() < 0 || static_cast<std::uint64_t>(waited.count()) >= patience) {
-        return decision;
-      }
+      // Whole seconds since the first lost connection.
+      const auto waited = std::max<std::chrono::seconds::rep>(
+          0, std::chrono::duration_cast<std::chrono::seconds>(now - *state.first_transport_failure)
+                 .count());
+      if (static_cast<std::uint64_t>(waited) >= patience) return decision;
       ++state.transport_retries;
       break;
     }

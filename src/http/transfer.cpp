@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 
 #include "http/session.h"
@@ -38,8 +37,6 @@ struct TransferState {
   BodySink* sink = nullptr;
   std::stop_token stop;
   // Of the response whose head is arriving or has arrived (redirects start a new one).
-  long status = 0;
-  bool redirect = false;  // a 3xx with a Location, whose body libcurl's redirect skips
   std::optional<std::string> content_range;
   bool head_given = false;
   std::optional<CoreError> abort;  // why the transfer was ended early
@@ -50,7 +47,7 @@ struct TransferState {
     if (head_given) return true;
     head_given = true;
     ResponseHead head;
-    head.status = status;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
     head.content_range = content_range;
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
@@ -72,14 +69,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view line(data, total);
   if (line.starts_with("HTTP/")) {
     // A new response begins (an interim 1xx, a redirect, or the final one).
-    state.status = 0;
-    state.redirect = false;
     state.content_range.reset();
-    const size_t space = line.find(' ');
-    if (space != std::string_view::npos) {
-      const std::string_view rest = line.substr(space + 1);
-      std::from_chars(rest.data(), rest.data() + rest.size(), state.status);
-    }
     return total;
   }
   const size_t colon = line.find(':');
@@ -88,8 +78,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view value = trim(line.substr(colon + 1));
   if (iequals(name, "Content-Range")) {
     state.content_range = std::string(value);
-  } else if (iequals(name, "Location") && state.status >= 300 && state.status < 400) {
-    state.redirect = true;
   }
   return total;
 }
@@ -98,7 +86,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& state = *static_cast<TransferState*>(user);
   const size_t total = size * count;
   state.last_data = Clock::now();
-  if (state.redirect) return total;
   if (state.stop.stop_requested()) {
     state.abort = stopped_error();
     return 0;

@@ -130,6 +130,51 @@ TEST_F(FetchTest, FetchLimitedFailuresCarryTheirCodesAndDetails) {
   EXPECT_GT(unreachable.error().message().size(), refused.size() + 2);
 }
 
+TEST_F(FetchTest, RedirectsAreFollowedAndOnlyTheFinalBodyIsKept) {
+  server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/index.json");
+    res.set_content("moved elsewhere", "text/plain");
+  });
+  server.server().Get("/index.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("[]", "application/json");
+  });
+  auto body = fetch_limited(*client(), server.url("/moved"), kIndexCap);
+  ASSERT_TRUE(body) << body.error().detail();
+  EXPECT_EQ(*body, "[]");
+}
+
+TEST_F(FetchTest, OneClientServesManyThreadsAndReusesItsConnections) {
+  server.server().Get(R"(/(\d+)\.mp3)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(audio(1000 + std::stoul(req.matches[1].str())), "audio/mpeg");
+  });
+  auto shared = client();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(fetch_limited(*shared, server.url("/1.mp3"), kAyahFileCap));
+  }
+  const auto ports = server.remote_ports();
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports[1], ports[0]);
+  EXPECT_EQ(ports[2], ports[0]);
+
+  std::atomic<int> good{0};
+  {
+    std::vector<std::jthread> lanes;
+    for (int lane = 0; lane < 6; ++lane) {
+      lanes.emplace_back([&, lane] {
+        for (int i = 0; i < 15; ++i) {
+          const int n = lane * 100 + i;
+          const auto path = dir.path() / (std::to_string(n) + ".mp3");
+          auto done = fetch_ayah_file(*shared, server.url("/" + std::to_string(n) + ".mp3"), path,
+                                      JobLinks{});
+          if (done && read_file(path) == audio(1000 + n)) ++good;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(good, 6 * 15);
+}
+
 TEST_F(FetchTest, ATotalLimitCutsARequestThatTakesTooLongInAll) {
   // Keeps sending, 100 bytes every 200 ms, for 3 s: never idle, but over 1 s in all.
   server.server().Get("/slow.mp3", [this](const httplib::Request&, httplib::Response& res) {
@@ -190,6 +235,41 @@ TEST_F(FetchTest, AyahFilesAreCheckedWrittenWholeAndReported) {
       EXPECT_EQ(progress.done(), 0u);
     }
   }
+}
+
+TEST_F(FetchTest, UnderTheRetryPolicyOnlyTheTransferOfAnAyahIsRepeated) {
+  std::atomic<int> calls{0};
+  const std::string good = audio(400);
+  // First a busy server, then the file.
+  server.server().Get("/busy-once.mp3", [&](const httplib::Request&, httplib::Response& res) {
+    if (calls++ == 0) {
+      res.status = 503;
+      return;
+    }
+    res.set_content(good, "audio/mpeg");
+  });
+  server.server().Get("/page.mp3", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html>" + std::string(400, ' ') + "</html>", "text/html");
+  });
+  std::atomic<std::uint64_t> failures{0};
+  ProgressRecorder progress;
+  const JobLinks links{&progress, &failures, {}};
+
+  auto fetched = fetch_ayah_file_with_retries(*client(), server.url("/busy-once.mp3"),
+                                              dir.path() / "001001.mp3", links);
+  ASSERT_TRUE(fetched) << fetched.error().detail();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(failures, 1u);
+  EXPECT_EQ(read_file(dir.path() / "001001.mp3"), good);
+  EXPECT_EQ(progress.done(), 1u);
+
+  const auto before = server.requests();
+  auto page = fetch_ayah_file_with_retries(*client(), server.url("/page.mp3"),
+                                           dir.path() / "001002.mp3", links);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), CoreError::coded(ErrorCode::NotMp3, server.url("/page.mp3")));
+  EXPECT_EQ(server.requests(), before + 1);
+  EXPECT_EQ(failures, 1u);
 }
 
 TEST_F(FetchTest, AStopDuringAnAyahWriteLeavesNoFile) {

@@ -29,6 +29,7 @@ class LoopbackServer {
         ranges_.push_back(request.get_header_value("Range"));
         user_agents_.push_back(request.get_header_value("User-Agent"));
         accepts_.push_back(request.get_header_value("Accept"));
+        remote_ports_.push_back(request.remote_port);
       }
       const_cast<httplib::Request&>(request).ranges.clear();
       return httplib::Server::HandlerResponse::Unhandled;
@@ -77,6 +78,11 @@ class LoopbackServer {
     std::lock_guard lock(lock_);
     return accepts_;
   }
+  // The client's port of each request: the same port means the same connection.
+  std::vector<int> remote_ports() const {
+    std::lock_guard lock(lock_);
+    return remote_ports_;
+  }
 
  private:
   httplib::Server server_;
@@ -88,6 +94,7 @@ class LoopbackServer {
   std::vector<std::string> ranges_;
   std::vector<std::string> user_agents_;
   std::vector<std::string> accepts_;
+  std::vector<int> remote_ports_;
 };
 
 }  // namespace lumara::testing

@@ -351,17 +351,21 @@ TEST_F(SurahFileTest, AReadLimitSparesATricklingBodyAndCutsAStalledOne) {
 
 TEST_F(SurahFileTest, AStopDuringATransferEndsItAtOnceAndKeepsThePartialFile) {
   const std::string whole = audio(100'000);
+  // 1000 bytes, then silence: the stop has to wake the waiting transfer itself.
   server.server().Get("/long.mp3", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        whole.size(), "audio/mpeg", [&](size_t offset, size_t length, httplib::DataSink& sink) {
-          server.pause(100ms);
-          return sink.write(whole.data() + offset, std::min<size_t>(length, 100));
-        });
+    res.set_content_provider(whole.size(), "audio/mpeg",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset >= 1000) {
+                                 server.pause(5s);
+                                 return false;
+                               }
+                               return sink.write(whole.data(), 1000);
+                             });
   });
   std::stop_source stop;
   Clock::time_point asked;
   std::jthread stopper([&] {
-    std::this_thread::sleep_for(700ms);
+    std::this_thread::sleep_for(500ms);
     asked = Clock::now();
     stop.request_stop();
   });
@@ -370,15 +374,12 @@ TEST_F(SurahFileTest, AStopDuringATransferEndsItAtOnceAndKeepsThePartialFile) {
                                  JobLinks{&progress, nullptr, stop.get_token()});
   const auto returned = Clock::now();
   stopper.join();
-  EXPECT_LT(returned - asked, 300ms);
   ASSERT_FALSE(digest);
   EXPECT_EQ(digest.error(), CoreError::coded(ErrorCode::DownloadStopped, ""));
+  EXPECT_LT(returned - asked, 200ms);
   EXPECT_FALSE(std::filesystem::exists(final_path));
-  const auto kept = read_file(part);
-  ASSERT_TRUE(kept);
-  EXPECT_GT(kept->size(), 0u);
-  EXPECT_EQ(*kept, whole.substr(0, kept->size()));
-  EXPECT_EQ(progress.bytes(), kept->size());
+  EXPECT_EQ(read_file(part), whole.substr(0, 1000));
+  EXPECT_EQ(progress.bytes(), 1000u);
 }
 
 }  // namespace
