@@ -3,6 +3,7 @@
 //             against one request after another (with the lane count over time);
 //   per-surah: one large file, the job against the curl program fetching the same file.
 // Prints figures; run it by hand (build/bench/downloads), never in CI.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,12 +114,13 @@ int main() {
     std::printf("\n");
   }
 
-  // Per-surah: one large file (surah 2 at 128 kbit/s, 6 s per ayah: about 27 MB).
+  // Per-surah: one large file (surah 2 at 128 kbit/s, 12 s per ayah: about 55 MB), three
+  // runs of each, the median shown. The floors write the same file to the same disk.
   {
     testhost::Options options;
     options.cache = cache;
     options.bitrate = 128;
-    options.ayah_length = 6000ms;
+    options.ayah_length = 12000ms;
     testhost::StandIn host(options);
     setenv("LUMARA_SERVICES", host.url().c_str(), 1);
     const std::string file = host.surah_file(2);  // made before anything is timed
@@ -129,24 +131,41 @@ int main() {
     for (std::uint16_t s = 1; s <= 114; ++s) {
       if (s != 2) std::ofstream(folder / surah_file_name(s)) << "earlier";
     }
-    // The timing lists come first; time them apart from the file.
-    const Job job = run_job(reciter.id, audio_dir);
-    fs::remove(folder / "002.mp3");
-    const Job file_only = run_job(reciter.id, audio_dir);
+    const Job first = run_job(reciter.id, audio_dir);  // timing lists and the file
 
+    const auto median = [](std::vector<double> runs) {
+      std::sort(runs.begin(), runs.end());
+      return runs[runs.size() / 2];
+    };
+    std::vector<double> jobs, fetches, curls;
     const std::string url = surah_url(reciter, 2);
-    const auto start = Clock::now();
-    const std::string command = "curl -s -o /dev/null '" + url + "'";
-    const int curl = std::system(command.c_str());
-    const double floor = seconds_since(start);
+    auto client = HttpClient::make(TimeLimit::Read, 60s);
+    for (int run = 0; run < 3; ++run) {
+      fs::remove(folder / "002.mp3");
+      jobs.push_back(run_job(reciter.id, audio_dir).seconds);
+
+      const fs::path alone = scratch / "alone.mp3";
+      fs::remove(alone);
+      auto start = Clock::now();
+      auto digest = fetch_surah_file(**client, url, alone, 286, JobLinks{});
+      fetches.push_back(seconds_since(start));
+      if (!digest) std::fprintf(stderr, "fetch: %s\n", digest.error().detail().c_str());
+
+      start = Clock::now();
+      const std::string command =
+          "curl -s -o '" + (scratch / "curl.mp3").string() + "' '" + url + "'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+      curls.push_back(seconds_since(start));
+    }
     const double mb = static_cast<double>(file.size()) / 1e6;
-    std::printf("per-surah, one file of %.1f MB\n", mb);
-    std::printf("  job (timing + file): %6.3f s\n", job.seconds);
-    std::printf("  job (file only):     %6.3f s  %7.1f MB/s  %s\n", file_only.seconds,
-                mb / file_only.seconds, file_only.ok ? "" : "(failed)");
-    std::printf("  curl:                %6.3f s  %7.1f MB/s  %s\n", floor, mb / floor,
-                curl == 0 ? "" : "(failed)");
-    std::printf("  ratio job/curl:      %6.2f\n", file_only.seconds / floor);
+    const double floor = median(curls);
+    std::printf("per-surah, one file of %.1f MB (median of 3)\n", mb);
+    std::printf("  first job (114 timing lists + file): %6.3f s\n", first.seconds);
+    std::printf("  job, file only:      %6.3f s  %7.1f MB/s  ratio to curl %.2f\n", median(jobs),
+                mb / median(jobs), median(jobs) / floor);
+    std::printf("  fetch_surah_file:    %6.3f s  %7.1f MB/s  ratio to curl %.2f\n", median(fetches),
+                mb / median(fetches), median(fetches) / floor);
+    std::printf("  curl -o (floor):     %6.3f s  %7.1f MB/s\n", floor, mb / floor);
   }
   fs::remove_all(scratch);
   return 0;

@@ -67,8 +67,8 @@ JobResult per_ayah_job(const Reciter& reciter, const fs::path& folder,
     }
   }
   LaneController lanes(kAyahFileLanes, folder_size(folder), LaneController::Clock::now());
-  ProgressReporter reporter(reciter.id, kQuranAyat, kQuranAyat - items.size(), folder_size(folder),
-                            lanes.current(), sink);
+  ProgressReporter reporter(reciter.id, kQuranAyat, kQuranAyat - items.size(), 0,
+                            folder_size(folder), lanes.current(), sink);
   auto client = HttpClient::make(TimeLimit::Total, 90s);
   if (!client) return fail(client.error());
   auto phase =
@@ -88,21 +88,14 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
   auto timing = load_timing(folder, read, counts);
 
   if (!timing) {
-    // The service's lists first: without them no surah file can be played.
-    sink(Json{{"reciter", reciter.id},
-              {"done", 0},
-              {"total", kQuranAyat},
-              {"surahs", 0},
-              {"bytes", folder_size(folder)},
-              {"state", "downloading"},
-              {"lanes", 0},
-              {"waiting", false}});
+    // The service's lists first: without them no surah file can be played. Its events
+    // show no lanes; a lost connection still shows as waiting.
     auto client = HttpClient::make(TimeLimit::Total, 30s);
     if (!client) return fail(client.error());
     std::vector<TimingList> lists(counts.size());
     LaneController lanes(kTimingListLanes, 0, LaneController::Clock::now());
-    ProgressReporter quiet(reciter.id, kQuranAyat, 0, 0, lanes.current(), [](const Json&) {});
-    auto phase = run_phase(counts.size(), lanes, quiet, stop,
+    ProgressReporter reporter(reciter.id, kQuranAyat, 0, 0, folder_size(folder), 0, sink);
+    auto phase = run_phase(counts.size(), lanes, reporter, stop,
                            [&](std::size_t i, const JobLinks& links) -> Result<void> {
                              auto list =
                                  fetch_surah_timing(**client, static_cast<std::uint16_t>(i + 1),
@@ -148,10 +141,10 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
     }
   }
 
+  LaneController lanes(kSurahFileLanes, folder_size(folder), LaneController::Clock::now());
+  ProgressReporter reporter(reciter.id, total, done, surahs, folder_size(folder), lanes.current(),
+                            sink);
   if (!items.empty()) {
-    LaneController lanes(kSurahFileLanes, folder_size(folder), LaneController::Clock::now());
-    ProgressReporter reporter(reciter.id, total, done, folder_size(folder), lanes.current(), sink);
-    reporter.add_surahs(surahs);
     auto client = HttpClient::make(TimeLimit::Read, 60s);
     if (!client) return fail(client.error());
     std::mutex digests;
@@ -197,10 +190,12 @@ bool waiting_shown(std::optional<std::chrono::steady_clock::time_point> since,
 }
 
 ProgressReporter::ProgressReporter(std::string reciter, std::uint64_t total, std::uint64_t done,
-                                   std::uint64_t bytes, unsigned lanes, ProgressSink sink)
+                                   std::uint64_t surahs, std::uint64_t bytes, unsigned lanes,
+                                   ProgressSink sink)
     : reciter_(std::move(reciter)),
       total_(total),
       done_(done),
+      surahs_(surahs),
       bytes_(bytes),
       lanes_(lanes),
       sink_(std::move(sink)),

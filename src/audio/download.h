@@ -37,7 +37,7 @@ class ProgressReporter final : public FetchProgress {
 
   // Emits the first "downloading" event.
   ProgressReporter(std::string reciter, std::uint64_t total, std::uint64_t done,
-                   std::uint64_t bytes, unsigned lanes, ProgressSink sink);
+                   std::uint64_t surahs, std::uint64_t bytes, unsigned lanes, ProgressSink sink);
 
   void add_bytes(std::uint64_t bytes) override;
   void add_done(std::uint64_t ayat) override { done_ += ayat; }
@@ -56,7 +56,7 @@ class ProgressReporter final : public FetchProgress {
   std::string reciter_;
   std::uint64_t total_;
   std::atomic<std::uint64_t> done_;
-  std::atomic<std::uint64_t> surahs_{0};
+  std::atomic<std::uint64_t> surahs_;
   std::atomic<std::uint64_t> bytes_;
   std::atomic<unsigned> lanes_;
   ProgressSink sink_;

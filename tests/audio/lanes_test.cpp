@@ -93,7 +93,7 @@ TEST(ProgressReporter, WaitingShowsAfterMoreThanTwoWholeSeconds) {
 
 TEST(ProgressReporter, EventsInOrderOfKeysAndWaitingCountsRequests) {
   std::vector<nlohmann::ordered_json> events;
-  ProgressReporter reporter("husary", 6236, 100, 5000, 4,
+  ProgressReporter reporter("husary", 6236, 100, 0, 5000, 4,
                             [&](const nlohmann::ordered_json& e) { events.push_back(e); });
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].dump(),

@@ -104,8 +104,8 @@ TEST_F(TimingIndexTest, OverridesThatDoNotFitOrDoNotMatchChangeNothing) {
   };
   const Case cases[] = {
       {"another file's digest", std::string(64, 'a'), list_json(seconds(112, 500))},
-      {"one ayah short", sha256_hex(bytes), list_json(TimingList(seconds(112).begin() + 1,
-                                                                 seconds(112).end()))},
+      {"one ayah short", sha256_hex(bytes),
+       list_json(TimingList(seconds(112).begin() + 1, seconds(112).end()))},
       {"not a list", sha256_hex(bytes), R"({"x":1})"},
       {"a start going back", sha256_hex(bytes), "[[0,10],[20,30],[15,40],[40,50]]"},
   };
