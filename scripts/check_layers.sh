@@ -12,9 +12,10 @@ declare -A allowed=(
   [http]="http core util"
   [audio]="audio http text core util"
   [search]="search text core util"
+  [playback]="playback audio http text core util"
   [setup]="setup mushaf text core util"
-  [app]="app setup search audio http mushaf text core util"
-  [shell]="shell app setup search audio http mushaf text core util"
+  [app]="app setup search playback audio http mushaf text core util"
+  [shell]="shell app setup search playback audio http mushaf text core util"
 )
 status=0
 for folder in "${!allowed[@]}"; do
