@@ -127,34 +127,12 @@ std::string three_digits(unsigned n) {
   return text;
 }
 
-bool is_regular(const fs::directory_entry& entry) {
-  std::error_code ec;
-  return entry.symlink_status(ec).type() == fs::file_type::regular && !ec;
-}
-
-// Size of a regular file, or 0 for anything else (symbolic links are not followed).
-std::uintmax_t regular_size(const fs::path& file) {
-  std::error_code ec;
-  if (fs::symlink_status(file, ec).type() != fs::file_type::regular || ec) return 0;
-  const auto size = fs::file_size(file, ec);
-  return ec ? 0 : size;
-}
-
-std::uint64_t folder_bytes(const fs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (is_regular(*it)) total += regular_size(it->path());
-  }
-  return total;
-}
-
 std::uint64_t ayah_files(const fs::path& folder) {
   std::uint64_t count = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     // ".mp3" alone is a hidden name without an extension and does not count.
-    if (it->path().extension() == ".mp3" && is_regular(*it) && regular_size(it->path()) > 0) {
+    if (it->path().extension() == ".mp3" && regular_size(it->path()) > 0) {
       ++count;
     }
   }
@@ -251,6 +229,22 @@ const Reciter* find_reciter(std::string_view id) {
 
 fs::path reciter_dir(const fs::path& audio_dir, std::string_view id) {
   return audio_dir / id;
+}
+
+std::uintmax_t regular_size(const fs::path& file) {
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::regular || ec) return 0;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+std::uint64_t folder_bytes(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    total += regular_size(it->path());
+  }
+  return total;
 }
 
 std::string ayah_file_name(std::uint16_t surah, std::uint16_t ayah) {

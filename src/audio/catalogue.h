@@ -81,6 +81,11 @@ std::span<const Reciter> reciter_catalogue();
 const Reciter* find_reciter(std::string_view id);
 std::filesystem::path reciter_dir(const std::filesystem::path& audio_dir, std::string_view id);
 
+// The size of a regular file, or 0 for anything else (symbolic links are not followed).
+std::uintmax_t regular_size(const std::filesystem::path& file);
+// The sizes of the regular files directly in `folder`; 0 when it cannot be read.
+std::uint64_t folder_bytes(const std::filesystem::path& folder);
+
 // "002255.mp3" for 2:255 and "001.mp3" for surah 1.
 std::string ayah_file_name(std::uint16_t surah, std::uint16_t ayah);
 std::string surah_file_name(std::uint16_t surah);

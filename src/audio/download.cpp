@@ -19,22 +19,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr auto kEmitEvery = 500ms;
 
-std::uintmax_t regular_size(const fs::path& file) {
-  std::error_code ec;
-  if (fs::symlink_status(file, ec).type() != fs::file_type::regular || ec) return 0;
-  const auto size = fs::file_size(file, ec);
-  return ec ? 0 : size;
-}
-
-std::uint64_t folder_size(const fs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    total += regular_size(it->path());
-  }
-  return total;
-}
-
 Result<void> make_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -66,9 +50,9 @@ JobResult per_ayah_job(const Reciter& reciter, const fs::path& folder,
       if (regular_size(path) == 0) items.push_back({global, std::move(path)});
     }
   }
-  LaneController lanes(kAyahFileLanes, folder_size(folder), LaneController::Clock::now());
+  LaneController lanes(kAyahFileLanes, folder_bytes(folder), LaneController::Clock::now());
   ProgressReporter reporter(reciter.id, kQuranAyat, kQuranAyat - items.size(), 0,
-                            folder_size(folder), lanes.current(), sink);
+                            folder_bytes(folder), lanes.current(), sink);
   auto client = HttpClient::make(TimeLimit::Total, 90s);
   if (!client) return fail(client.error());
   auto phase =
@@ -94,7 +78,7 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
     if (!client) return fail(client.error());
     std::vector<TimingList> lists(counts.size());
     LaneController lanes(kTimingListLanes, 0, LaneController::Clock::now());
-    ProgressReporter reporter(reciter.id, kQuranAyat, 0, 0, folder_size(folder), 0, sink);
+    ProgressReporter reporter(reciter.id, kQuranAyat, 0, 0, folder_bytes(folder), 0, sink);
     auto phase = run_phase(counts.size(), lanes, reporter, stop,
                            [&](std::size_t i, const JobLinks& links) -> Result<void> {
                              auto list =
@@ -141,8 +125,8 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
     }
   }
 
-  LaneController lanes(kSurahFileLanes, folder_size(folder), LaneController::Clock::now());
-  ProgressReporter reporter(reciter.id, total, done, surahs, folder_size(folder), lanes.current(),
+  LaneController lanes(kSurahFileLanes, folder_bytes(folder), LaneController::Clock::now());
+  ProgressReporter reporter(reciter.id, total, done, surahs, folder_bytes(folder), lanes.current(),
                             sink);
   if (!items.empty()) {
     auto client = HttpClient::make(TimeLimit::Read, 60s);

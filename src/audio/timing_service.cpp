@@ -197,11 +197,7 @@ Timing apply_index(const HttpClient& client, const fs::path& folder, Timing timi
   for (std::size_t i = 0; i < kSurahs && i < timing.sha256.size(); ++i) {
     if (!timing.sha256[i].empty()) continue;
     const fs::path file = folder / surah_file_name(static_cast<std::uint16_t>(i + 1));
-    std::error_code ec;
-    if (fs::symlink_status(file, ec).type() != fs::file_type::regular ||
-        fs::file_size(file, ec) == 0 || ec) {
-      continue;
-    }
+    if (regular_size(file) == 0) continue;
     if (auto digest = sha256_file(file)) timing.sha256[i] = *digest;
   }
 

@@ -13,7 +13,7 @@
 #include "audio/timing.h"
 #include "core/paths.h"
 #include "support/fixtures.h"
-#include "testhost/stand_in.h"
+#include "testhost/fixtures.h"
 
 namespace lumara {
 namespace {
@@ -22,20 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testhost::read_all;
 
 class AudioMode : public ::testing::Test {
  protected:
   testing::ScratchDir xdg;
-  testhost::StandIn host{[] {
-    testhost::Options options;
-    options.cache = fs::path(LUMARA_TEST_BIN_DIR) / "testhost-cache";
-    return options;
-  }()};
+  testhost::StandIn host{testhost::cached_options()};
 
   fs::path folder(const std::string& id) { return xdg.path() / kBundleId / "audio" / id; }
   testing::ProcessRun audio(const std::string& id, const testing::OnLine& on_line = {},
@@ -44,19 +36,7 @@ class AudioMode : public ::testing::Test {
                                on_line, {"QURAN_DEBUG=1", "LUMARA_SERVICES=" + host.url()}, signal);
   }
   void fill_except(const std::string& id, const std::set<std::uint16_t>& missing) {
-    const Reciter& reciter = *find_reciter(id);
-    const auto counts = *surah_ayah_counts();
-    fs::create_directories(folder(id));
-    for (std::uint16_t s = 1; s <= 114; ++s) {
-      if (missing.contains(s)) continue;
-      if (reciter.per_ayah()) {
-        for (std::uint16_t a = 1; a <= counts[s - 1]; ++a) {
-          std::ofstream(folder(id) / ayah_file_name(s, a)) << 'x';
-        }
-      } else {
-        std::ofstream(folder(id) / surah_file_name(s)) << "earlier";
-      }
-    }
+    testhost::fill_except(folder(id), id, missing);
   }
 };
 

@@ -10,7 +10,7 @@
 #include "audio/catalogue.h"
 #include "core/paths.h"
 #include "support/fixtures.h"
-#include "testhost/stand_in.h"
+#include "testhost/fixtures.h"
 
 namespace lumara {
 namespace {
@@ -42,24 +42,14 @@ class DownloadCommands : public ::testing::Test {
   // Every file of the recitation but those of surah 108 (three ayat).
   fs::path fill_all_but_108(const std::string& id) {
     const fs::path folder = xdg.path() / kBundleId / "audio" / id;
-    fs::create_directories(folder);
-    const auto counts = *surah_ayah_counts();
-    for (std::uint16_t s = 1; s <= 114; ++s) {
-      for (std::uint16_t a = 1; s != 108 && a <= counts[s - 1]; ++a) {
-        std::ofstream(folder / ayah_file_name(s, a)) << 'x';
-      }
-    }
+    testhost::fill_except(folder, id, {108});
     return folder;
   }
 
   testing::ScratchDir xdg;
   testing::ScopedEnv data{"XDG_DATA_HOME", xdg.path().c_str()};
   testing::ScopedEnv resources{"LUMARA_RESOURCES", testing::data_dir().parent_path().c_str()};
-  testhost::StandIn host{[] {
-    testhost::Options options;
-    options.cache = fs::path(LUMARA_TEST_BIN_DIR) / "testhost-cache";
-    return options;
-  }()};
+  testhost::StandIn host{testhost::cached_options()};
   testing::ScopedEnv debug{"QURAN_DEBUG", "1"};
   testing::ScopedEnv services{"LUMARA_SERVICES", host.url().c_str()};
   testing::TempStore store;

@@ -13,23 +13,19 @@
 
 #include "audio/timing.h"
 #include "support/fixtures.h"
-#include "testhost/stand_in.h"
+#include "testhost/fixtures.h"
 #include "util/sha256.h"
 
 namespace lumara {
 namespace {
 
 namespace fs = std::filesystem;
+using testhost::read_all;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 std::span<const std::uint16_t> counts() {
   return *surah_ayah_counts();
-}
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<fs::path> partial_files(const fs::path& folder) {
@@ -41,16 +37,10 @@ std::vector<fs::path> partial_files(const fs::path& folder) {
   return found;
 }
 
-testhost::Options host_options() {
-  testhost::Options options;
-  options.cache = fs::path(LUMARA_TEST_BIN_DIR) / "testhost-cache";
-  return options;
-}
-
 class DownloadTest : public ::testing::Test {
  protected:
   testing::TempStore store;
-  testhost::StandIn host{host_options()};
+  testhost::StandIn host{testhost::cached_options()};
   testing::ScopedEnv debug{"QURAN_DEBUG", "1"};
   testing::ScopedEnv services{"LUMARA_SERVICES", host.url().c_str()};
   testing::ScopedEnv patience{"QURAN_PATIENCE_SECS", nullptr};
@@ -79,21 +69,8 @@ class DownloadTest : public ::testing::Test {
   }
   fs::path folder(const std::string& id) { return store.paths.audio_dir / id; }
 
-  // Stands in for files fetched by an earlier run: every ayah's file but those of
-  // `missing` surahs (per-ayah), or every surah's file but `missing` (per-surah).
   void fill_except(const std::string& id, const std::set<std::uint16_t>& missing) {
-    const Reciter& reciter = *find_reciter(id);
-    fs::create_directories(folder(id));
-    for (std::uint16_t s = 1; s <= 114; ++s) {
-      if (missing.contains(s)) continue;
-      if (reciter.per_ayah()) {
-        for (std::uint16_t a = 1; a <= counts()[s - 1]; ++a) {
-          std::ofstream(folder(id) / ayah_file_name(s, a)) << 'x';
-        }
-      } else {
-        std::ofstream(folder(id) / surah_file_name(s)) << "earlier";
-      }
-    }
+    testhost::fill_except(folder(id), id, missing);
   }
 
   std::optional<std::vector<std::string>> source_row(const std::string& id) {

@@ -7,7 +7,7 @@
 #include "audio/catalogue.h"
 #include "audio/timing_service.h"
 #include "support/fixtures.h"
-#include "testhost/stand_in.h"
+#include "testhost/fixtures.h"
 #include "util/sha256.h"
 
 namespace lumara {
@@ -39,11 +39,7 @@ std::string list_json(const TimingList& list) {
 class TimingIndexTest : public ::testing::Test {
  protected:
   testing::ScratchDir dir;
-  testhost::StandIn host{[] {
-    testhost::Options options;
-    options.cache = fs::path(LUMARA_TEST_BIN_DIR) / "testhost-cache";
-    return options;
-  }()};
+  testhost::StandIn host{testhost::cached_options()};
   testing::ScopedEnv debug{"QURAN_DEBUG", "1"};
   testing::ScopedEnv services{"LUMARA_SERVICES", host.url().c_str()};
   std::shared_ptr<HttpClient> client = *HttpClient::make(TimeLimit::Total, 30s);
