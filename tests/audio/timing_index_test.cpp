@@ -98,10 +98,11 @@ TEST_F(TimingIndexTest, OverridesThatDoNotFitOrDoNotMatchChangeNothing) {
     std::string digest;
     std::string list;
   };
+  TimingList short_list = seconds(112);
+  short_list.pop_back();
   const Case cases[] = {
       {"another file's digest", std::string(64, 'a'), list_json(seconds(112, 500))},
-      {"one ayah short", sha256_hex(bytes),
-       list_json(TimingList(seconds(112).begin() + 1, seconds(112).end()))},
+      {"one ayah short", sha256_hex(bytes), list_json(short_list)},
       {"not a list", sha256_hex(bytes), R"({"x":1})"},
       {"a start going back", sha256_hex(bytes), "[[0,10],[20,30],[15,40],[40,50]]"},
   };
