@@ -100,6 +100,9 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
   auto override_client = HttpClient::make(TimeLimit::Total, 30s);
   if (!override_client) return fail(override_client.error());
   if (index) timing = apply_index(**override_client, folder, std::move(*timing), counts, *index);
+  // The timing exists from here on: files that land count at once, and a run cut short
+  // need not ask the service again.
+  if (auto written = write_timing(folder, *timing); !written) return fail(written.error());
   if (stop.stop_requested()) return fail(stopped());
 
   struct Item {
