@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -74,12 +75,17 @@ TEST_F(AudioMode, InterruptedOrKilledMidFileTheNextRunResumes) {
     testhost::Faults slow;
     slow.bandwidth = 200'000;  // surah 2 takes several seconds
     host.set_faults(slow);
+    // Cut once 100 kB of surah 2 have arrived (the file phase's first event gives the
+    // bytes already on disk).
+    std::optional<std::uint64_t> at_start;
     const auto cut = audio(
         "ajamy_surah",
-        [](const std::string& line) {
+        [&](const std::string& line) {
           const Json event = Json::parse(line);
-          return event["state"] == "downloading" && event["lanes"] != 0 &&
-                 event["bytes"].get<std::uint64_t>() > 7 * 113 + 100'000;
+          if (event["state"] != "downloading" || event["lanes"] == 0) return false;
+          const auto bytes = event["bytes"].get<std::uint64_t>();
+          if (!at_start) at_start = bytes;
+          return bytes > *at_start + 100'000;
         },
         signal);
     if (signal == SIGINT) {
