@@ -6,6 +6,7 @@
 
 #include "app/core.h"
 #include "app/status.h"
+#include "audio/access.h"
 #include "audio/download.h"
 #include "audio/jobs.h"
 #include "core/diagnostics.h"
@@ -15,6 +16,7 @@
 #include "search/history.h"
 #include "setup/locale_switch.h"
 #include "setup/runner.h"
+#include "util/base64.h"
 
 namespace lumara {
 
@@ -52,6 +54,36 @@ void register_audio(Bridge& bridge, const States& states) {
   bridge.sync("dismiss_download_failure", {}, [jobs = states.jobs]() -> Result<Json> {
     jobs->clear_failure();
     return nullptr;
+  });
+
+  // The stored audio, for a player in the window. audio_bytes answers the MP3 bytes as
+  // one base64 text, since replies travel as JSON text.
+  bridge.sync("audio_paths", {"id", "places"},
+              [](const std::string& id, const std::vector<QueueItem>& places) -> Result<Json> {
+                auto paths = resolve_app_paths();
+                if (!paths) return fail(paths.error());
+                return audio_paths(paths->audio_dir, id, places);
+              });
+  bridge.sync("audio_window", {"id", "surah", "ayah"},
+              [](const std::string& id, u16 surah, u16 ayah) -> Result<Json> {
+                auto paths = resolve_app_paths();
+                if (!paths) return fail(paths.error());
+                return audio_window(paths->audio_dir, id, surah, ayah);
+              });
+  bridge.sync("audio_bytes", {"id", "surah", "ayah"},
+              [](const std::string& id, u16 surah, u16 ayah) -> Result<Json> {
+                auto paths = resolve_app_paths();
+                if (!paths) return fail(paths.error());
+                auto bytes = audio_bytes(paths->audio_dir, id, surah, ayah);
+                if (!bytes) return fail(bytes.error());
+                return Json(base64_encode(*bytes));
+              });
+  bridge.task("remove_reciter", {"id"}, [states](const std::string& id, Bridge::Complete done) {
+    auto paths = resolve_app_paths();
+    if (!paths) return done(fail(paths.error()));
+    auto removed = remove_reciter(*states.jobs, *states.db, paths->audio_dir, id);
+    if (!removed) return done(fail(removed.error()));
+    done(Json(nullptr));
   });
 }
 

@@ -153,7 +153,7 @@ std::string tone_mp3(const fs::path& cache, const std::string& name, const ToneS
   if (spec.frequencies.empty() || spec.samples_per_tone == 0) {
     throw std::runtime_error("no tones to encode");
   }
-  if (!valid_bitrate(spec.bitrate)) {
+  if (!spec.vbr_quality && !valid_bitrate(spec.bitrate)) {
     throw std::runtime_error("bitrate " + std::to_string(spec.bitrate) +
                              " kbit/s: use 56, 64, 80, 96, 112, 128, 144 or 160");
   }
@@ -175,9 +175,12 @@ std::string tone_mp3(const fs::path& cache, const std::string& name, const ToneS
   } cleanup{wav, mp3};
 
   write_file(wav, wav_of(spec));
-  std::vector<std::string> args = {
-      "lame", "--quiet", "--nohist", "-q", "9",
-      "-m",   "m",       "--cbr",    "-b", std::to_string(spec.bitrate)};
+  std::vector<std::string> args = {"lame", "--quiet", "--nohist", "-q", "9", "-m", "m"};
+  if (spec.vbr_quality) {
+    args.insert(args.end(), {"-V", std::to_string(*spec.vbr_quality)});
+  } else {
+    args.insert(args.end(), {"--cbr", "-b", std::to_string(spec.bitrate)});
+  }
   if (!spec.title.empty()) {
     args.insert(args.end(), {"--id3v2-only", "--tt", spec.title});
   }

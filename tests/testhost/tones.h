@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ struct ToneSpec {
   unsigned bitrate = 64;              // kbit/s
   std::vector<unsigned> frequencies;  // one tone per entry, in order
   std::string title;                  // an ID3v2 title; empty: no tag
+  // Variable bitrate at this lame quality (0 best .. 9), instead of `bitrate`.
+  std::optional<unsigned> vbr_quality;
 };
 
 // The MP3 of the tones of `spec`, from `cache` under `name` when it is there, else

@@ -61,7 +61,8 @@ export const api = {
   cancelAudioDownload: () => invoke<null>("cancel_audio_download"),
   dismissDownloadFailure: () => invoke<null>("dismiss_download_failure"),
   removeReciter: (id: string) => invoke<null>("remove_reciter", { id }),
-  audioBytes: (id: string, surah: number, ayah: number) => invoke<unknown>("audio_bytes", { id, surah, ayah }),
+  /** The ayah's MP3 stream, base64-encoded: replies travel as JSON text. */
+  audioBytes: (id: string, surah: number, ayah: number) => invoke<string>("audio_bytes", { id, surah, ayah }),
   audioWindow: (id: string, surah: number, ayah: number) => invoke<unknown>("audio_window", { id, surah, ayah }),
 };
 

@@ -102,9 +102,11 @@ describe("the command contract", () => {
     for (const name of STILL_TO_COME) expect(used.has(name), `${name} is no longer called`).toBe(true);
   });
 
-  it("leaves no registered command unused but the diagnostics", async () => {
+  // Besides the diagnostics, audio_paths stays unused: it serves a player kept in the
+  // window, and this window plays through the core's own player.
+  it("leaves no registered command unused but the diagnostics and audio_paths", async () => {
     const used = await windowCommands(CALLS);
     const unused = [...coreCommands().keys()].filter((name) => !used.has(name));
-    expect(unused.sort()).toEqual(["debug_log", "debug_shot"]);
+    expect(unused.sort()).toEqual(["audio_paths", "debug_log", "debug_shot"]);
   });
 });

@@ -2,9 +2,6 @@
 // recitation: downloads and the player). The contract test fails when one of them
 // lands in the core and is still listed here, so the list only shrinks.
 export const STILL_TO_COME: ReadonlySet<string> = new Set([
-  "remove_reciter",
-  "audio_bytes",
-  "audio_window",
   "player_set_reciter",
   "player_set_queue",
   "player_play",
