@@ -19,9 +19,9 @@ constexpr std::uint32_t kFirstAyahLeadMs = 100;
 // The last ayah of a surah runs this much longer, for the reciter's fading breath.
 constexpr std::uint32_t kLastAyahTailMs = 400;
 
+// Like the reciter list, a symbolic link does not count as a file on disk.
 bool nonempty_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+  return regular_size(path) > 0;
 }
 
 CoreError not_downloaded(std::uint16_t surah, std::uint16_t ayah) {

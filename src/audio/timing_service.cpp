@@ -252,8 +252,7 @@ void refresh_index_at_start(const fs::path& audio_dir, AudioJobs& jobs) {
 Result<std::array<std::uint32_t, 2>> ayah_span(const Timing& timing, std::uint16_t surah,
                                                std::uint16_t ayah) {
   const auto missing = [&] {
-    return fail(
-        CoreError::coded(ErrorCode::NoTiming, std::to_string(surah) + ":" + std::to_string(ayah)));
+    return fail(CoreError::coded(ErrorCode::NoTiming, std::to_string(surah)));
   };
   if (surah < 1 || surah > timing.surahs.size()) return missing();
   const TimingList& list = timing.surahs[surah - 1];

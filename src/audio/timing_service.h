@@ -72,8 +72,8 @@ Timing apply_index(const HttpClient& client, const std::filesystem::path& folder
 // download runs. Errors are ignored.
 void refresh_index_at_start(const std::filesystem::path& audio_dir, AudioJobs& jobs);
 
-// [start, end] of an ayah (1-based) in the list in force; "no_timing" when the surah is
-// untimed or the place does not exist.
+// [start, end] of an ayah (1-based) in the list in force; "no_timing" with the surah as
+// detail when the surah is untimed or the place does not exist.
 Result<std::array<std::uint32_t, 2>> ayah_span(const Timing& timing, std::uint16_t surah,
                                                std::uint16_t ayah);
 
