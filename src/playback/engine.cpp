@@ -61,6 +61,10 @@ CoreError output_error(std::string reason) {
 
 }  // namespace
 
+std::int16_t to_s16(float sample) {
+  return static_cast<std::int16_t>(std::lrintf(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
 struct Engine::Impl {
   Decoded on_decoded;
   Finished on_finished;
@@ -117,10 +121,7 @@ void Engine::Impl::fill(Uint8* stream, int length) {
     const float* from = audio.samples.data() + at;
     if (sixteen_bit) {
       auto* to = reinterpret_cast<Sint16*>(stream) + written;
-      for (std::size_t i = 0; i < count; ++i) {
-        const float clamped = std::clamp(from[i], -1.0f, 1.0f);
-        to[i] = static_cast<Sint16>(std::lrintf(clamped * 32767.0f));
-      }
+      for (std::size_t i = 0; i < count; ++i) to[i] = to_s16(from[i]);
     } else {
       std::memcpy(reinterpret_cast<float*>(stream) + written, from, count * sizeof(float));
     }

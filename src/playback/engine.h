@@ -47,6 +47,9 @@ std::vector<float> resample_linear(const std::vector<float>& interleaved, int ch
 std::vector<float> map_channels(const std::vector<float>& interleaved, int from_channels,
                                 int to_channels);
 
+// A sample for a 16-bit device: clamped to [-1, 1], scaled by 32767, rounded.
+std::int16_t to_s16(float sample);
+
 // Decodes the span (samples before its start dropped, stopping at its end) and converts it
 // to `format`. Failures are "not_mp3" with the decoder's reason ("no audio track",
 // "nothing decoded", ...).

@@ -85,6 +85,14 @@ TEST(MapChannels, CopiesDuplicatesOrAverages) {
   }
 }
 
+TEST(ToS16, ScalesClampsAndRounds) {
+  const std::vector<std::pair<float, std::int16_t>> cases = {
+      {0.0f, 0},     {1.0f, 32767},   {-1.0f, -32767},      {2.5f, 32767},        {-7.0f, -32767},
+      {0.5f, 16384}, {-0.25f, -8192}, {1.0f / 32767.0f, 1}, {0.4f / 32767.0f, 0},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_s16(in), out) << in;
+}
+
 class DecodeSpan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

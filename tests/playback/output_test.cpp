@@ -1,5 +1,6 @@
 // The engine end to end with SDL's disk driver as the sound device: what the device was
 // given is read back from the file the driver writes.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,32 @@ TEST_F(Output, PausedOrEmptyWritesSilenceAndResumesInPlace) {
   }
   EXPECT_EQ(sound, expected_sound) << "the whole audio, once, from its start";
   EXPECT_GT(played.size(), expected.size() + 2 * 48'000 * 20 / 100) << "silence while paused";
+}
+
+TEST_F(Output, ARemovedDeviceIsReportedAndOpenedAnew) {
+  Mailbox box;
+  Engine engine = box.engine();
+  ASSERT_TRUE(engine.open_output().has_value());
+  // SDL announces a lost device with this event; the engine's id is not public, so it is
+  // sent for every id SDL could have given it (the others are not the engine's).
+  for (Uint32 id = 1; id <= 16; ++id) {
+    SDL_Event event{};
+    event.type = SDL_AUDIODEVICEREMOVED;
+    event.adevice.which = id;
+    event.adevice.iscapture = 0;
+    SDL_PushEvent(&event);
+  }
+  auto message = box.take(2s);
+  ASSERT_TRUE(message.has_value());
+  const auto* lost = std::get_if<Mailbox::Lost>(&*message);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->error.code(), ErrorCode::Io);
+  EXPECT_EQ(lost->error.detail(), "audio output: device removed");
+  EXPECT_FALSE(engine.is_open());
+  EXPECT_FALSE(box.take(100ms).has_value()) << "reported once";
+
+  ASSERT_TRUE(engine.open_output().has_value());
+  EXPECT_TRUE(engine.is_open());
 }
 
 TEST_F(Output, WithoutAUsableDriverOpeningFailsWithIo) {
