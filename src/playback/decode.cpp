@@ -150,9 +150,15 @@ Result<std::vector<float>> decode_span(const AyahSpan& span, OutputFormat format
     position = std::min<std::int64_t>(reached, start);
   }
 
+  // Room for the span, but no more than the stream holds (or, with its length unknown, ten
+  // minutes): a timing's end far beyond the file must not reserve memory for nothing.
+  const off_t length = mpg123_length(mh);
+  std::int64_t expected = length > 0 ? length - start : (span.end_ms ? rate * 600 : 0);
+  if (span.end_ms) expected = std::min(expected, end - start);
   std::vector<float> kept;
-  if (span.end_ms)
-    kept.reserve(static_cast<std::size_t>(end - start) * static_cast<std::size_t>(channels));
+  if (expected > 0) {
+    kept.reserve(static_cast<std::size_t>(expected) * static_cast<std::size_t>(channels));
+  }
   const auto width = static_cast<std::size_t>(channels);
   std::vector<float> block(std::max<std::size_t>(mpg123_outblock(mh), 4096) / sizeof(float));
   while (position < end) {

@@ -147,6 +147,7 @@ TEST_F(DecodeSpan, SpansCutAtTheirSamplesWithoutAClick) {
       {0, 1, 0, 44},
       {1'234, std::nullopt, 54'419, 88'200 - 54'419},
       {1'999, 5'000, 88'156, 88'200 - 88'156},  // the end lies beyond the file
+      {1'000, 4'000'000'000u, 44'100, 44'100},  // an absurd end reserves nothing for it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start_ms);
