@@ -76,6 +76,7 @@ struct Engine::Impl {
   std::atomic<bool> lost{false};
   OutputFormat output;  // player thread only
   bool sixteen_bit = false;
+  std::size_t lead_samples = 0;  // how early the end of an audio is reported
 
   // Decoding requests and the format they are decoded to (shared with the decoder thread).
   std::mutex requests_mutex;
@@ -135,9 +136,11 @@ void Engine::Impl::fill(Uint8* stream, int length) {
     if (playing.load(std::memory_order_relaxed)) {
       if (tail && tail_position < tail->samples.size()) copy(*tail, tail_position);
       if (current && written < room) copy(*current, position);
-      // The player hears of the end while this audio's last buffer is still to come, so
-      // that the next ayah it plays can follow on in that same buffer.
-      if (current && !reported && current->samples.size() - position <= room) {
+      // The player hears of the end while this audio's last samples are still to come, so
+      // that the next ayah it plays can follow on in the buffer where they end; the lead
+      // leaves the player thread time to answer even on a busy machine.
+      if (current && !reported &&
+          current->samples.size() - position <= std::max(room, lead_samples)) {
         reported = true;
         finished = true;
       }
@@ -254,6 +257,7 @@ Result<void> Engine::open_output() {
   }
 
   self.sixteen_bit = have.format == AUDIO_S16SYS;
+  self.lead_samples = static_cast<std::size_t>(have.freq / 10) * have.channels;
   self.output = {have.freq, have.channels};
   {
     std::lock_guard lock(self.requests_mutex);

@@ -8,11 +8,11 @@
 // `on_lost`. The callbacks run on those threads and must only post a message to the
 // player thread: never call back into the Engine from them.
 //
-// Consecutive ayat join without a gap: `on_finished` comes while the last device buffer of
-// the current audio is still to be written (at most one buffer, about 20 ms, ahead), and a
-// `play` that follows it before that buffer is due continues from the last sample of the
-// finished audio, in the same buffer. So the natural end of an item is answered with
-// `play(next)` alone; `silence` would cut that last buffer.
+// Consecutive ayat join without a gap: `on_finished` comes while the last 100 ms (at least
+// one device buffer) of the current audio are still to be written, and a `play` that
+// follows it before they are out continues from the last sample of the finished audio, in
+// the same buffer. So the natural end of an item is answered with `play(next)` alone;
+// `silence` would cut those last 100 ms.
 #pragma once
 
 #include <cstdint>

@@ -188,7 +188,7 @@ TEST_F(Output, PausedOrEmptyWritesSilenceAndResumesInPlace) {
     message = box.take();
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(std::holds_alternative<Mailbox::Finished>(*message));
-    std::this_thread::sleep_for(100ms);  // its last buffer is still due after "finished"
+    std::this_thread::sleep_for(300ms);  // its last 100 ms are still due after "finished"
     engine.silence();
     EXPECT_FALSE(engine.sounding());
   }
