@@ -42,11 +42,14 @@ struct Decoded {
   Result<std::shared_ptr<ItemAudio>> audio;
 };
 struct Finished {};
+struct Lost {
+  CoreError error;
+};
 }  // namespace message
 
 using Message = std::variant<message::SetReciter, message::SetQueue, message::Play, message::Pause,
                              message::Stop, message::Next, message::Previous, message::State,
-                             message::Decoded, message::Finished>;
+                             message::Decoded, message::Finished, message::Lost>;
 
 // The player thread's inbox. Closed when the thread ends: later posts are refused and
 // whatever was still waiting is dropped (a waiting state query then sees its promise
@@ -108,7 +111,7 @@ class Loop {
   void run(std::stop_token stop) {
     while (auto message = channel_->take(stop)) {
       std::visit([this](auto& m) { handle(m); }, *message);
-      if (engine_.is_open()) engine_.set_playing(core_.playing());
+      engine_.set_playing(core_.playing());
     }
   }
 
@@ -125,6 +128,7 @@ class Loop {
   void handle(message::Previous&) { apply(core_.previous()); }
   void handle(message::State& m) { m.reply.set_value(core_.state().to_json()); }
   void handle(message::Decoded& m) {
+    if (m.audio && !fits_output(**m.audio)) return;  // decoded for an output that went away
     if (m.audio) {
       apply(core_.ready(std::move(*m.audio)));
     } else {
@@ -137,15 +141,21 @@ class Loop {
     apply(core_.finished());
   }
 
+  void handle(message::Lost& m) { apply(core_.lost(m.error)); }
+
+  bool fits_output(const ItemAudio& audio) const {
+    if (!engine_.is_open()) return false;
+    const OutputFormat now = engine_.format();
+    return audio.format.rate == now.rate && audio.format.channels == now.channels;
+  }
+
   void apply(const Effects& effects) {
     for (const auto& effect : effects) {
       std::visit([this](const auto& e) { perform(e); }, effect);
     }
   }
 
-  void perform(const effect::Silence&) {
-    if (engine_.is_open()) engine_.silence();
-  }
+  void perform(const effect::Silence&) { engine_.silence(); }
   void perform(const effect::Prepare& e) {
     auto span = locate(e);
     if (span) {

@@ -267,4 +267,19 @@ Effects PlayerCore::finished() {
   return out;
 }
 
+Effects PlayerCore::lost(const CoreError& error) {
+  Effects out;
+  const PlayerState before = state();
+  cache_.clear();
+  in_flight_.clear();
+  if (playing_) {
+    report(error, out);
+  } else {
+    current_.reset();
+    out.emplace_back(effect::Silence{});
+  }
+  emit_if_changed(before, out);
+  return out;
+}
+
 }  // namespace lumara

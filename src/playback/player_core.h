@@ -83,6 +83,9 @@ class PlayerCore {
   Effects ready(std::shared_ptr<ItemAudio> audio);
   Effects failed(const std::string& key, const CoreError& error);
   Effects finished();
+  // The sound output went away: prepared audio no longer fits the next output, and the
+  // current item, when playing, fails with `error`.
+  Effects lost(const CoreError& error);
 
   PlayerState state() const;
   bool playing() const { return playing_; }

@@ -401,6 +401,38 @@ TEST(PlayerCore, ReciterAndDecodedAudio) {
   for (const auto& c : cases) run(c);
 }
 
+TEST(PlayerCore, ALostOutputStopsPlayingAndForgetsPreparedAudio) {
+  const CoreError removed = CoreError::io("audio output: device removed");
+  const Case cases[] = {
+      {"while sounding: the error, and the queue stays",
+       [](PlayerCore& core) {
+         sounding_first_of_three(core);
+         core.ready(audio("r/2:2"));
+       },
+       [removed](PlayerCore& core) { return core.lost(removed); },
+       {"silence", R"(error {"code":"io","detail":"audio output: device removed"})", "state"},
+       {0, 3, false, false, false, false}},
+      {"while paused: silently",
+       [](PlayerCore& core) {
+         sounding_first_of_three(core);
+         core.pause();
+       },
+       [removed](PlayerCore& core) { return core.lost(removed); },
+       {"silence"},
+       {0, 3, false, false, false, false}},
+  };
+  for (const auto& c : cases) run(c);
+
+  // Play afterwards decodes both items anew, for the output opened then.
+  PlayerCore core;
+  sounding_first_of_three(core);
+  core.ready(audio("r/2:2"));
+  core.lost(removed);
+  EXPECT_TRUE(core.cached_keys().empty());
+  EXPECT_EQ(described(core.play()),
+            (std::vector<std::string>{"prepare r/2:1", "prepare r/2:2", "state"}));
+}
+
 TEST(PlayerCore, TheCacheKeepsAFewItemsAndGivesUpWhatStarts) {
   PlayerCore core;
   core.set_reciter("r");
