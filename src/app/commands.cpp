@@ -13,6 +13,7 @@
 #include "core/reading.h"
 #include "core/user_data.h"
 #include "core/window.h"
+#include "playback/player.h"
 #include "search/history.h"
 #include "setup/locale_switch.h"
 #include "setup/runner.h"
@@ -127,6 +128,30 @@ void register_search(Bridge& bridge, DbState& db) {
   bridge.sync("clear_history", {}, [&db] { return clear_history(db); });
 }
 
+// The player: each command hands one message to the "murattal" thread.
+void register_player(Bridge& bridge, const States& states) {
+  const std::shared_ptr<Player> player = states.player;
+  auto answer = [](Result<void> sent) -> Result<Json> {
+    if (!sent) return fail(sent.error());
+    return nullptr;
+  };
+  bridge.sync("player_set_reciter", {"id"},
+              [player, answer](const std::string& id) { return answer(player->set_reciter(id)); });
+  bridge.sync("player_set_queue", {"items", "start", "repeat", "keepCurrent"},
+              [player, answer](const Json& items, std::size_t start, bool repeat,
+                               bool keep_current) -> Result<Json> {
+                auto queue = queue_items_from_json(items);
+                if (!queue) return fail(queue.error());
+                return answer(player->set_queue(std::move(*queue), start, repeat, keep_current));
+              });
+  bridge.sync("player_play", {}, [player, answer] { return answer(player->play()); });
+  bridge.sync("player_pause", {}, [player, answer] { return answer(player->pause()); });
+  bridge.sync("player_stop", {}, [player, answer] { return answer(player->stop()); });
+  bridge.sync("player_next", {}, [player, answer] { return answer(player->next()); });
+  bridge.sync("player_prev", {}, [player, answer] { return answer(player->previous()); });
+  bridge.sync("player_state", {}, [player]() -> Result<Json> { return player->state(); });
+}
+
 void register_diagnostics(Bridge& bridge, const States& states) {
   bridge.sync("debug_log", {"msg"}, [](const std::string& msg) -> Result<Json> {
     debug_log(msg, std::cerr);
@@ -151,6 +176,7 @@ void register_commands(Bridge& bridge, const States& states) {
   register_reading(bridge, *states.db);
   register_user_data(bridge, *states.db);
   register_search(bridge, *states.db);
+  register_player(bridge, states);
   register_diagnostics(bridge, states);
 }
 

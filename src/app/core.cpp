@@ -1,5 +1,6 @@
 #include "app/core.h"
 
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "core/paths.h"
 #include "core/store_failure.h"
 #include "core/window.h"
+#include "playback/player.h"
 #include "setup/runner.h"
 
 namespace lumara {
@@ -48,6 +50,15 @@ States make_states(std::shared_ptr<DbState> db, TaskPool& pool, Events& events, 
   states.db = std::move(db);
   states.guard = std::make_shared<AsyncMutex>(pool);
   states.jobs = std::make_shared<AudioJobs>();
+  // Without a data folder the player still runs; its items are then not on disk.
+  auto paths = resolve_app_paths();
+  try {
+    states.player =
+        std::make_shared<Player>(events, paths ? paths->audio_dir : std::filesystem::path());
+  } catch (const std::system_error&) {
+    std::cerr << "player thread" << std::endl;
+    std::exit(101);
+  }
   states.events = &events;
   states.pool = &pool;
   states.window = window;

@@ -23,7 +23,9 @@ struct Core {
 };
 
 // The shared states of one process (or one test): `db`, a new SetupLock on `pool`, new
-// AudioJobs, `events`, `pool` and `window` (null in the command-line modes).
+// AudioJobs, the player with its "murattal" thread (the process ends with "player
+// thread" when that cannot start), `events`, `pool` and `window` (null in the
+// command-line modes).
 States make_states(std::shared_ptr<DbState> db, TaskPool& pool, Events& events, Window* window);
 
 // Setup hook steps: resolve the paths, create the data folder, open and migrate the

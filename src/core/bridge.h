@@ -99,6 +99,13 @@ struct Decode<std::string> {
   }
 };
 
+// Any JSON value, for arguments whose shape the command checks itself.
+template <>
+struct Decode<Json> {
+  static constexpr const char* expected = "a JSON value";
+  static std::optional<Json> from(const Json& value) { return value; }
+};
+
 template <class T>
 struct Decode<std::vector<T>> {
   static constexpr const char* expected = "a list";

@@ -17,11 +17,13 @@ namespace lumara {
 
 class Window;
 class AudioJobs;  // audio/jobs.h
+class Player;     // playback/player.h
 
 struct States {
   std::shared_ptr<DbState> db;
   std::shared_ptr<AsyncMutex> guard;  // SetupLock
   std::shared_ptr<AudioJobs> jobs;
+  std::shared_ptr<Player> player;
   Events* events = nullptr;
   TaskPool* pool = nullptr;
   Window* window = nullptr;  // null in the command-line modes

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace lumara {
 // Pure queue rules (wrapping, next, previous), tested as a table.
 std::optional<std::size_t> next_index(std::size_t index, std::size_t count, bool repeat);
 std::size_t previous_index(std::size_t index, std::size_t count, bool repeat);
+
+// The queue of player_set_queue: a list of objects {surah, ayah, intro} or of arrays
+// [surah, ayah, intro]; anything else is "invalid" "bad queue item".
+Result<std::vector<QueueItem>> queue_items_from_json(const nlohmann::ordered_json& items);
 
 class Player {
  public:
@@ -43,6 +48,9 @@ class Player {
   Result<void> previous();
   // {index, count, playing, loading, ended, idle}
   Result<nlohmann::ordered_json> state();
+
+  // Stops and joins the thread now; every later command fails with "player gone".
+  void close();
 
  private:
   struct Impl;

@@ -1,14 +1,12 @@
 // The commands the window calls against the commands the core registers: every name
-// the window sends is in the core's table with the same argument keys, unless it is
-// listed in STILL_TO_COME. The core's table is read from its registration sources, so
-// a command that lands in the core fails this test until it leaves the list.
+// the window sends is in the core's table with the same argument keys. The core's table
+// is read from its registration sources.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { api, player } from "../../src/api/api";
 import { setTransport, webkitTransport } from "../../src/api/transport";
 import { fakeTransport } from "../helpers/fakeTransport";
-import { STILL_TO_COME } from "../helpers/stillToCome";
 
 const APP_SOURCES = join(__dirname, "..", "..", "..", "src", "app");
 
@@ -88,18 +86,13 @@ describe("the command contract", () => {
     expect(CALLS.length - 1).toBe(Object.keys(api).length + Object.keys(player).length);
   });
 
-  it("sends only commands the core registers, with its keys, or ones still to come", async () => {
+  it("sends only commands the core registers, with its keys", async () => {
     const core = coreCommands();
     const used = await windowCommands(CALLS);
     for (const [name, keys] of used) {
-      if (STILL_TO_COME.has(name)) {
-        expect(core.has(name), `${name} is registered now: take it off STILL_TO_COME`).toBe(false);
-        continue;
-      }
       expect(core.has(name), `${name} is not registered by the core`).toBe(true);
       expect([...keys].sort(), name).toEqual([...core.get(name)!].sort());
     }
-    for (const name of STILL_TO_COME) expect(used.has(name), `${name} is no longer called`).toBe(true);
   });
 
   // Besides the diagnostics, audio_paths stays unused: it serves a player kept in the
