@@ -133,7 +133,10 @@ void Engine::Impl::fill(Uint8* stream, int length) {
   bool finished = false;
   {
     std::lock_guard lock(slot_mutex);
-    if (playing.load(std::memory_order_relaxed)) {
+    // Once its end was reported, an audio's last samples play out even when the player
+    // stopped playing on that report (the end of the queue): pausing them would cut the
+    // last ayah short.
+    if (playing.load(std::memory_order_relaxed) || (current && reported)) {
       if (tail && tail_position < tail->samples.size()) copy(*tail, tail_position);
       if (current && written < room) copy(*current, position);
       // The player hears of the end while this audio's last samples are still to come, so
