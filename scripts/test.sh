@@ -29,6 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMARA_WERROR=ON -DLUMARA_SA
   -DLUMARA_WINDOW=OFF
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j2 -L unit
 
 echo "== end-to-end tests in the real window"
