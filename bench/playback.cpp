@@ -164,6 +164,23 @@ int main(int argc, char** argv) {
   std::printf("CPU while playing: %.2f%% of one core (%.3f s over %.1f s)\n", 100.0 * cpu / wall,
               cpu, wall);
   engine.silence();
+
+  // Cold: a queue's first ayah that nothing prepared, a 10 s span of the minute's file,
+  // from the request to decoded audio; its first samples follow play() as above.
+  std::vector<double> decodes;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    const std::size_t before = signals.decoded.size();
+    const auto start = Clock::now();
+    engine.prepare("bench/cold", {long_mono, 10'000 * i, 10'000 * (i + 1)});
+    std::unique_lock lock(signals.mutex);
+    signals.changed.wait(lock, [&] { return signals.decoded.size() > before; });
+    decodes.push_back(seconds_since(start) * 1000.0);
+  }
+  std::sort(decodes.begin(), decodes.end());
+  std::printf(
+      "cold (10 s ayah not prepared): decoded in median %.1f ms, first samples about "
+      "%.1f ms after the request\n",
+      median(decodes), median(decodes) + median(latencies));
   fs::remove_all(dir);
   return 0;
 }
