@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/catalogue.h"
+#include "http/file_io.h"
 #include "util/sha256.h"
 
 namespace lumara {
@@ -171,18 +172,7 @@ std::optional<TimingIndex> fetch_index(const HttpClient& client, const fs::path&
   // here changes nothing else.
   std::error_code ec;
   fs::create_directories(audio_dir, ec);
-  const fs::path part = audio_dir / "timing-index.part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(body->data(), static_cast<std::streamsize>(body->size()));
-    out.flush();
-    if (!out) {
-      fs::remove(part, ec);
-      return index;
-    }
-  }
-  fs::rename(part, audio_dir / kTimingIndexFile, ec);
-  if (ec) fs::remove(part, ec);
+  (void)write_through_part(audio_dir / kTimingIndexFile, *body);
   return index;
 }
 
@@ -198,7 +188,8 @@ Timing apply_index(const HttpClient& client, const fs::path& folder, Timing timi
     if (!timing.sha256[i].empty()) continue;
     const fs::path file = folder / surah_file_name(static_cast<std::uint16_t>(i + 1));
     if (regular_size(file) == 0) continue;
-    if (auto digest = sha256_file(file)) timing.sha256[i] = *digest;
+    Sha256 digest;
+    if (hash_file(file, digest)) timing.sha256[i] = digest.hex();
   }
 
   const bool forced = timing.index != index.updated;

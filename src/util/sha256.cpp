@@ -3,9 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
 
 namespace lumara {
 
@@ -46,20 +44,6 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 
 std::string sha256_hex(std::string_view text) {
   return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-std::optional<std::string> sha256_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  Sha256 digest;
-  std::vector<char> buffer(1 << 16);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    digest.update(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), got));
-  }
-  if (in.bad()) return std::nullopt;
-  return digest.hex();
 }
 
 }  // namespace lumara

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,9 +10,6 @@ namespace lumara {
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 std::string sha256_hex(std::string_view text);
-
-// Digest of a file's content, read in pieces; nullopt when it cannot be read.
-std::optional<std::string> sha256_file(const std::filesystem::path& file);
 
 // Incremental form for data that arrives in pieces (downloads).
 class Sha256 {
