@@ -13,12 +13,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Result<const Reciter*> known_reciter(const std::string& id) {
-  const Reciter* reciter = find_reciter(id);
-  if (reciter == nullptr) return fail(CoreError::coded(ErrorCode::UnknownReciter, id));
-  return reciter;
-}
-
 CoreError too_large(std::uint64_t bytes) {
   return CoreError::coded(ErrorCode::TooLarge, std::to_string(bytes) + " bytes");
 }

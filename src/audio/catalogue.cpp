@@ -227,6 +227,12 @@ const Reciter* find_reciter(std::string_view id) {
   return nullptr;
 }
 
+Result<const Reciter*> known_reciter(const std::string& id) {
+  const Reciter* reciter = find_reciter(id);
+  if (reciter == nullptr) return fail(CoreError::coded(ErrorCode::UnknownReciter, id));
+  return reciter;
+}
+
 fs::path reciter_dir(const fs::path& audio_dir, std::string_view id) {
   return audio_dir / id;
 }

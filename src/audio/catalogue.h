@@ -79,6 +79,8 @@ const CatalogueTable& catalogue_table();
 std::span<const Reciter> reciter_catalogue();
 // Exact match on `id`, or null.
 const Reciter* find_reciter(std::string_view id);
+// The same for commands: "unknown_reciter" with the id as detail when there is none.
+Result<const Reciter*> known_reciter(const std::string& id);
 std::filesystem::path reciter_dir(const std::filesystem::path& audio_dir, std::string_view id);
 
 // The size of a regular file, or 0 for anything else (symbolic links are not followed).

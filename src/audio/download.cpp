@@ -332,8 +332,9 @@ Result<void> run_phase(std::size_t count, LaneController& lanes, ProgressReporte
 
 void download_reciter(AudioJobs& jobs, const DownloadContext& context, const std::string& id,
                       std::function<void(Result<void>)> done) {
-  const Reciter* reciter = find_reciter(id);
-  if (reciter == nullptr) return done(fail(CoreError::coded(ErrorCode::UnknownReciter, id)));
+  auto known = known_reciter(id);
+  if (!known) return done(fail(known.error()));
+  const Reciter* reciter = *known;
   const bool started = jobs.start(id, [&jobs, context, reciter, done](std::stop_token stop) {
     const fs::path folder = reciter_dir(context.audio_dir, reciter->id);
     JobResult outcome = [&]() -> JobResult {

@@ -159,18 +159,31 @@ Result<void> write_timing(const fs::path& folder, const Timing& timing) {
   } catch (const json::exception& e) {
     return fail(CoreError::invalid(std::string("timing: ") + e.what()));
   }
-  const fs::path part = folder / "timing.part";
-  const fs::path final_path = folder / kTimingFile;
+  return write_through_part(folder / kTimingFile, text);
+}
+
+Result<void> write_through_part(const fs::path& final_path, std::string_view bytes) {
+  fs::path part = final_path;
+  part.replace_extension(".part");
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) return fail(CoreError::io(part.string() + ": " + std::strerror(errno)));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
-    if (!out) return fail(CoreError::io(part.string() + ": " + std::strerror(errno)));
+    if (!out) {
+      const std::string why = std::strerror(errno);
+      std::error_code ignored;
+      fs::remove(part, ignored);
+      return fail(CoreError::io(part.string() + ": " + why));
+    }
   }
   std::error_code ec;
   fs::rename(part, final_path, ec);
-  if (ec) return fail(CoreError::io(final_path.string() + ": " + ec.message()));
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove(part, ec);
+    return fail(CoreError::io(final_path.string() + ": " + why));
+  }
   return {};
 }
 

@@ -54,4 +54,8 @@ std::string timing_json(const Timing& timing);
 // Writes "timing.json" through "timing.part" and a rename. Failures are "io".
 Result<void> write_timing(const std::filesystem::path& folder, const Timing& timing);
 
+// Writes `bytes` to the final name with its extension replaced by "part", then renames
+// it over the final file, so that a reader never sees half a file. Failures are "io".
+Result<void> write_through_part(const std::filesystem::path& final_path, std::string_view bytes);
+
 }  // namespace lumara
