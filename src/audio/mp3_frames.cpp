@@ -239,19 +239,26 @@ Result<std::optional<std::uint64_t>> Mp3File::resync(std::uint64_t offset) {
   return std::optional<std::uint64_t>(offset + *found);
 }
 
+Result<std::optional<FrameHeader>> Mp3File::header_at(std::uint64_t at, std::string& window,
+                                                      std::uint64_t& window_at) {
+  if (at < window_at || at + 4 > window_at + window.size()) {
+    auto chunk = read_at(at, kHeadRead);
+    if (!chunk) return fail(chunk.error());
+    window = std::move(*chunk);
+    window_at = at;
+  }
+  return parse_frame_header(std::string_view(window).substr(at - window_at));
+}
+
 Result<std::uint64_t> Mp3File::walk_to(std::uint64_t index) {
   std::uint64_t at = audio_start_;
   std::string buffer;
   std::uint64_t buffer_at = 0;
   for (std::uint64_t n = 0; n < index; ++n) {
     if (at >= size_) return size_;
-    if (at < buffer_at || at + 4 > buffer_at + buffer.size()) {
-      auto chunk = read_at(at, kHeadRead);
-      if (!chunk) return fail(chunk.error());
-      buffer = std::move(*chunk);
-      buffer_at = at;
-    }
-    auto header = parse_frame_header(std::string_view(buffer).substr(at - buffer_at));
+    auto read = header_at(at, buffer, buffer_at);
+    if (!read) return fail(read.error());
+    const auto& header = *read;
     if (!header || !header->same_stream(first_)) {
       auto found = resync(at + 1);  // past a header of another stream too
       if (!found) return fail(found.error());
@@ -308,13 +315,9 @@ Result<std::uint64_t> Mp3File::duration_ms() {
     std::string buffer;
     std::uint64_t buffer_at = 0;
     while (at + 4 <= size_) {
-      if (at < buffer_at || at + 4 > buffer_at + buffer.size()) {
-        auto chunk = read_at(at, kHeadRead);
-        if (!chunk) return fail(chunk.error());
-        buffer = std::move(*chunk);
-        buffer_at = at;
-      }
-      auto header = parse_frame_header(std::string_view(buffer).substr(at - buffer_at));
+      auto read = header_at(at, buffer, buffer_at);
+      if (!read) return fail(read.error());
+      const auto& header = *read;
       if (!header || !header->same_stream(first_)) break;
       at += header->size;
       ++count;

@@ -115,6 +115,10 @@ class Mp3File {
   // The offset of audio frame `index` (0: the one at audio_start) or of the file's end
   // when the stream has fewer frames.
   Result<std::uint64_t> frame_offset(std::uint64_t index);
+  // Reads through a window of the file kept in `window` (starting at byte `window_at`),
+  // refilled when `at` leaves it: the header there, or nullopt for one that does not parse.
+  Result<std::optional<FrameHeader>> header_at(std::uint64_t at, std::string& window,
+                                               std::uint64_t& window_at);
   Result<std::uint64_t> walk_to(std::uint64_t index);
   Result<std::uint64_t> estimate_to(std::uint64_t index);
   // The offset of the first frame at or after `offset` within 8 KiB (or the end).
