@@ -50,9 +50,10 @@ JobResult per_ayah_job(const Reciter& reciter, const fs::path& folder,
       if (regular_size(path) == 0) items.push_back({global, std::move(path)});
     }
   }
-  LaneController lanes(kAyahFileLanes, folder_bytes(folder), LaneController::Clock::now());
-  ProgressReporter reporter(reciter.id, kQuranAyat, kQuranAyat - items.size(), 0,
-                            folder_bytes(folder), lanes.current(), sink);
+  const std::uint64_t on_disk = folder_bytes(folder);
+  LaneController lanes(kAyahFileLanes, on_disk, LaneController::Clock::now());
+  ProgressReporter reporter(reciter.id, kQuranAyat, kQuranAyat - items.size(), 0, on_disk,
+                            lanes.current(), sink);
   auto client = HttpClient::make(TimeLimit::Total, 90s);
   if (!client) return fail(client.error());
   auto phase =
@@ -128,9 +129,9 @@ JobResult per_surah_job(const Reciter& reciter, const fs::path& folder, const fs
     }
   }
 
-  LaneController lanes(kSurahFileLanes, folder_bytes(folder), LaneController::Clock::now());
-  ProgressReporter reporter(reciter.id, total, done, surahs, folder_bytes(folder), lanes.current(),
-                            sink);
+  const std::uint64_t on_disk = folder_bytes(folder);
+  LaneController lanes(kSurahFileLanes, on_disk, LaneController::Clock::now());
+  ProgressReporter reporter(reciter.id, total, done, surahs, on_disk, lanes.current(), sink);
   if (!items.empty()) {
     auto client = HttpClient::make(TimeLimit::Read, 60s);
     if (!client) return fail(client.error());
