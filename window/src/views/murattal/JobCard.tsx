@@ -44,7 +44,7 @@ export function JobCard({ job, reciter, onStop }: JobCardProps) {
             <LoaderCircle size={20} aria-hidden="true" class="animate-spin" />
           </IconButton>
         ) : (
-          <IconButton label={m.stop} onClick={onStop} class="border border-line-strong">
+          <IconButton data-action="stop" label={m.stop} onClick={onStop} class="border border-line-strong">
             <CircleStop size={20} aria-hidden="true" />
           </IconButton>
         )}

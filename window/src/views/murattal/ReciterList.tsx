@@ -63,6 +63,7 @@ function Row({ reciter: r, actions }: { reciter: ReciterRow; actions: ReciterAct
       <div class="ms-auto flex shrink-0 items-center gap-1">
         {isUsable(r) && (
           <IconButton
+            data-action="use"
             label={inUse ? m.inUse : m.use}
             active={inUse}
             aria-pressed={inUse}
@@ -74,6 +75,7 @@ function Row({ reciter: r, actions }: { reciter: ReciterRow; actions: ReciterAct
         )}
         {!r.installed && (
           <IconButton
+            data-action={partial ? "resume" : "download"}
             label={partial ? m.resume : `${m.download} · ${sizeText(num, r.bytes)}`}
             disabled={actions.busy || actions.removing !== null}
             onClick={() => actions.onDownload(r)}
@@ -84,6 +86,7 @@ function Row({ reciter: r, actions }: { reciter: ReciterRow; actions: ReciterAct
         )}
         {r.on_disk > 0 && (
           <IconButton
+            data-action="remove"
             label={removing ? m.removing : m.remove}
             disabled={actions.removing !== null}
             aria-busy={removing || undefined}

@@ -52,7 +52,7 @@ export function TroubleBanner(props: TroubleBannerProps) {
         {kept && <p class="text-sm">{tt.kept}</p>}
         <div class="flex flex-wrap gap-2">
           {resume && (
-            <Button tone="primary" onClick={resume.onClick}>
+            <Button tone="primary" data-action="resume" onClick={resume.onClick}>
               <RotateCw size={18} aria-hidden="true" />
               {resume.label}
             </Button>
