@@ -37,6 +37,7 @@ export async function murattal(driver) {
       current: view.querySelector("[data-current]").getAttribute("data-current"),
       job: job && {
         id: job.dataset.job,
+        waiting: job.hasAttribute("data-waiting"),
         value: Number(bar.getAttribute("aria-valuenow")),
         progress: job.querySelector("[data-progress]").textContent,
         actions: actions(job),

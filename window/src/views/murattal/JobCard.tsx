@@ -21,7 +21,7 @@ export function JobCard({ job, reciter, onStop }: JobCardProps) {
   const style = lookup(m.styles, reciter.style) ?? reciter.style;
   const progress = progressText(t, num, reciter.kind, job.done, job.total, job.surahs);
   return (
-    <section aria-label={`${m.downloading}: ${reciter.name}`} data-job={job.id} class="flex flex-col gap-3 rounded-xl border border-line bg-surface p-4">
+    <section aria-label={`${m.downloading}: ${reciter.name}`} data-job={job.id} data-waiting={job.waiting || undefined} class="flex flex-col gap-3 rounded-xl border border-line bg-surface p-4">
       {/* State changes only (not every percent) are read out. */}
       <p class="sr-only" role="status" aria-live="polite">{`${state}: ${reciter.name}`}</p>
       <div class="flex items-start gap-3">

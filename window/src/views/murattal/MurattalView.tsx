@@ -1,7 +1,7 @@
 // The recitation screen: the reciter in use, the running download, why the
 // last one stopped, the downloaded and the other reciters, and the hosts.
 import { Download, Trash2, UserRound } from "lucide-preact";
-import { useCallback, useEffect, useMemo, useState } from "preact/hooks";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { api } from "../../api/api";
 import { normaliseError, type AppError } from "../../api/errors";
 import type { ReciterRow, Status } from "../../api/types";
@@ -31,6 +31,31 @@ export function MurattalView() {
   const [removing, setRemoving] = useState<string | null>(null);
   const [confirm, setConfirm] = useState<ReciterRow | null>(null);
   const { job, start, startFailed, stopping } = useDownloadJob(status);
+  const view = useRef<HTMLElement>(null);
+  const title = useRef<HTMLHeadingElement>(null);
+  // A download started here takes the focus to its stop button: the button that
+  // started it leaves with its row (or banner).
+  const focusJob = useRef(false);
+  const hadJob = useRef(job !== null);
+
+  useEffect(() => {
+    if (job && focusJob.current) {
+      focusJob.current = false;
+      view.current?.querySelector<HTMLElement>("[data-job] button")?.focus();
+    } else if (!job && hadJob.current) {
+      // The stop button went with the job; a focus left nowhere comes back to the screen.
+      rescueFocus(title.current);
+    }
+    hadJob.current = job !== null;
+  }, [job]);
+
+  // A deleted reciter leaves the downloaded ones, with the focused button.
+  const afterRemoval = useRef(false);
+  useEffect(() => {
+    if (!afterRemoval.current) return;
+    afterRemoval.current = false;
+    rescueFocus(title.current);
+  }, [status]);
 
   useEffect(() => {
     void refreshStatus();
@@ -44,6 +69,7 @@ export function MurattalView() {
   const onDownload = useCallback(
     async (r: ReciterRow) => {
       setLocalError(null);
+      focusJob.current = true;
       start(r);
       if (prefs.reciter === "") set("reciter", r.id);
       try {
@@ -84,6 +110,7 @@ export function MurattalView() {
     }
     if (!alive.current) return;
     setRemoving(null);
+    afterRemoval.current = true;
     void refreshStatus();
   };
 
@@ -124,10 +151,10 @@ export function MurattalView() {
   const others = othersList(reciters, jobId);
 
   return (
-    <section class="mx-auto flex w-full max-w-[48rem] flex-col gap-4 pb-8" aria-labelledby="murattal-title">
+    <section ref={view} class="mx-auto flex w-full max-w-[48rem] flex-col gap-4 pb-8" aria-labelledby="murattal-title">
       <header class="flex min-h-14 items-center justify-between gap-3 pt-4">
         <div class="min-w-0">
-          <h1 id="murattal-title" class="truncate text-2xl font-semibold tracking-tight">
+          <h1 ref={title} id="murattal-title" tabIndex={-1} class="truncate text-2xl font-semibold tracking-tight outline-none">
             {m.title}
           </h1>
           <p class="truncate text-sm text-muted">{tabNames[tab]}</p>
@@ -178,6 +205,12 @@ export function MurattalView() {
       </Sheet>
     </section>
   );
+}
+
+/** Moves the focus to `to` when the focused element left the document. */
+function rescueFocus(to: HTMLElement | null): void {
+  const active = document.activeElement;
+  if (!active || active === document.body) to?.focus();
 }
 
 function CurrentCard({ reciter, job }: { reciter: ReciterRow | null; job: DownloadJob | null }) {

@@ -47,18 +47,20 @@ function Row({ reciter: r, actions }: { reciter: ReciterRow; actions: ReciterAct
   const progress = partial ? progressText(t, num, r.kind, r.files, totalOf(r), r.surahs) : "";
   return (
     <li data-reciter={r.id} class="flex flex-wrap items-center gap-x-3 gap-y-2 p-3">
-      <ReciterAvatar name={r.name} />
-      <div class="flex min-w-0 flex-1 basis-48 flex-col gap-0.5">
-        <p class="font-medium break-words">{r.name}</p>
-        <p class="text-sm text-muted break-words">{removing ? m.removing : detailLine(t, num, r)}</p>
-        {partial && (
-          <div class="flex items-center gap-2">
-            <div class="min-w-0 flex-1">
-              <ProgressBar value={percentage(r.files, totalOf(r))} label={r.name} valueText={progress} tone="partial" />
+      <div class="flex min-w-0 flex-1 basis-56 items-start gap-3">
+        <ReciterAvatar name={r.name} />
+        <div class="flex min-w-0 flex-1 flex-col gap-0.5">
+          <p class="font-medium break-words">{r.name}</p>
+          <p class="text-sm text-muted break-words">{removing ? m.removing : detailLine(t, num, r)}</p>
+          {partial && (
+            <div class="flex items-center gap-2">
+              <div class="min-w-0 flex-1">
+                <ProgressBar value={percentage(r.files, totalOf(r))} label={r.name} valueText={progress} tone="partial" />
+              </div>
+              <span class="shrink-0 text-xs text-muted">{progress}</span>
             </div>
-            <span class="shrink-0 text-xs text-muted">{progress}</span>
-          </div>
-        )}
+          )}
+        </div>
       </div>
       <div class="ms-auto flex shrink-0 items-center gap-1">
         {isUsable(r) && (

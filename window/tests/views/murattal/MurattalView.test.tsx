@@ -68,6 +68,8 @@ describe("MurattalView", () => {
     await settle();
     const bar = screen.getByRole("progressbar", { name: "Saad Al-Ghamdi" });
     expect(bar.getAttribute("aria-valuenow")).toBe("0");
+    // The pressed button left with its row: the focus is on the job's stop button.
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Stop");
     // The job's reciter is not listed meanwhile.
     expect(screen.queryByText((_, el) => el?.getAttribute("data-reciter") === "ghamdi")).toBeNull();
 
@@ -88,6 +90,7 @@ describe("MurattalView", () => {
     await act(async () => deliverEvent("audio://progress", { reciter: "ghamdi", state: "stopped", done: 0, total: 6236, surahs: 0, waiting: false }));
     expect(screen.queryByRole("progressbar")).toBeNull();
     expect(screen.queryByText("stopping…")).toBeNull();
+    expect(document.activeElement?.id).toBe("murattal-title");
     download.reject({ code: "download_stopped", detail: "" });
     await settle();
     expect(screen.queryByRole("alert")).toBeNull();
