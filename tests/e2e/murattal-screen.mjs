@@ -7,6 +7,15 @@ export const MURATTAL = 'section[aria-labelledby="murattal-title"]';
 
 export const ID = {
   networkTitle: "Koneksi internet terputus",
+  title: "Murattal",
+  mine: "Sudah diunduh",
+  others: "Qari lainnya",
+  use: "Pakai",
+  inUse: "Dipakai",
+  remove: "Hapus unduhan",
+  download: "Unduh",
+  stop: "Hentikan",
+  terms: "Ketentuan sumber",
 };
 
 /** Calls a core command and returns its result, failing on an error. */

@@ -5,7 +5,8 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { By, installData, makeHome } from "./harness.mjs";
-import { startOnReader } from "./lists.mjs";
+import { Key } from "selenium-webdriver";
+import { focused, startOnReader, tabWalk } from "./lists.mjs";
 import {
   core,
   ID,
@@ -136,5 +137,39 @@ describe("the recitation screen", { timeout: 240000 }, () => {
     assert.equal((await reciterStatus(driver, "sudais_surah")).installed, true);
     assert.equal((await core(driver, "status")).download_failure, null);
     assert.equal((await murattal(driver)).banner, null);
+  });
+
+  test("by keyboard: tools, row buttons and terms in order; a download started with Enter hands the focus to its stop button", async () => {
+    await pressTab(driver, 0);
+    await driver.executeScript('document.getElementById("murattal-title").focus()');
+    const walk = await tabWalk(driver, 10);
+    const expected = [
+      `button:${ID.mine}`,
+      `button:${ID.others}`,
+      // By name: Abdurrahman As-Sudais, Maher Al Muaiqly, Saad Al-Ghamdi (in use).
+      `button:${ID.use}`,
+      `button:${ID.remove}`,
+      `button:${ID.use}`,
+      `button:${ID.remove}`,
+      `button:${ID.inUse}`,
+      `button:${ID.remove}`,
+      `summary:${ID.terms}`,
+    ];
+    assert.deepEqual(walk.slice(0, expected.length), expected);
+
+    await standIn.restart(["--bandwidth", "60000"]);
+    await driver.executeScript('document.getElementById("murattal-title").focus()');
+    await tabWalk(driver, 2);
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitScreen(driver, (v) => v.subtitle === ID.others, "the other reciters did not open");
+    const first = await tabWalk(driver, 1);
+    assert.ok(first[0].startsWith(`button:${ID.download} · `), first[0]);
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitScreen(driver, (v) => v.job !== null, "no job card");
+    await driver.wait(async () => (await focused(driver)) === `button:${ID.stop}`, 10000, "the focus is not on the stop button");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitScreen(driver, (v) => v.job === null, "the download did not stop", 30000);
+    // The stop button went with the job: the focus is back on the screen's title.
+    await driver.wait(async () => (await focused(driver)) === `h1:${ID.title}`, 10000, "the focus was left nowhere");
   });
 });
