@@ -75,8 +75,17 @@ export const row = (state, id) => state?.rows.find((r) => r.id === id) ?? null;
 
 /** Shows the recitation screen. */
 export async function openMurattal(driver) {
-  await driver.executeScript('window.__show("murattal")');
-  await waitScreen(driver, (s) => s !== null, "the recitation screen did not open");
+  // Asked again until it is shown: a frame drawn anew just after start-up may miss the first.
+  await waitUntil(
+    driver,
+    async () => {
+      await driver.executeScript(`if (!document.querySelector('${MURATTAL}')) window.__show("murattal")`);
+      return murattal(driver);
+    },
+    (s) => s !== null,
+    "the recitation screen did not open",
+    20000,
+  );
 }
 
 /** Presses the screen's tab tool: 0 the downloaded reciters, 1 the others. */

@@ -24,7 +24,8 @@ export function ProgressBar({ value, label, valueText, tone, thick = false }: Pr
       aria-valuemax={100}
       aria-valuenow={value}
       aria-valuetext={valueText}
-      class={`w-full overflow-hidden rounded-full bg-sunken ${thick ? "h-2" : "h-1"}`}
+      // While waiting the track is tinted too, so the state shows even at 0 %.
+      class={`w-full overflow-hidden rounded-full ${tone === "waiting" ? "bg-partial/20" : "bg-sunken"} ${thick ? "h-2" : "h-1"}`}
     >
       <div class={`h-full rounded-full transition-[width] duration-300 ${FILL[tone]}`} style={{ width: `${value}%` }} />
     </div>
