@@ -81,7 +81,7 @@ function Row({ reciter: r, actions }: { reciter: ReciterRow; actions: ReciterAct
             label={partial ? m.resume : `${m.download} · ${sizeText(num, r.bytes)}`}
             disabled={actions.busy || actions.removing !== null}
             onClick={() => actions.onDownload(r)}
-            class="bg-action-soft text-action! hover:brightness-95"
+            soft
           >
             {partial ? <RotateCw size={20} aria-hidden="true" /> : <Download size={20} aria-hidden="true" />}
           </IconButton>
