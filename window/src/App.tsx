@@ -2,7 +2,7 @@
 // the setup screen until the data is ready, then the frame with the state it
 // shares with every view.
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { api, debugShot, player } from "./api/api";
+import { api, debugShot } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
 import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./startUp";
@@ -265,11 +265,6 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       current = false;
     };
   }, [prefs.locale]);
-
-  // The core's player plays the chosen reciter (none: the empty id).
-  useEffect(() => {
-    player.setReciter(prefs.reciter).catch(() => undefined);
-  }, [prefs.reciter]);
 
   const surahs = useMemo(() => mergeSurahs(rows, names), [rows, names]);
   const bookmarked = useMemo(() => new Set(bookmarks.map((b) => ayahKey(b.surah, b.ayah))), [bookmarks]);
