@@ -20,6 +20,7 @@ import { useMounted } from "./hooks/useMounted";
 import { ayahKey, mergeSurahs } from "./quran/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { RecitationProvider, useRecitation } from "./player/recitation";
+import { RepeatProvider } from "./player/repeat";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
 import { decodePref } from "./prefs/prefs";
 import { validPlace, type Ref } from "./quran/positions";
@@ -134,14 +135,16 @@ export function App() {
       <LanguageProvider>
         <LanguageChangeProvider ready={ready} refreshStatus={refreshStatus}>
           <RecitationProvider>
-            <Hooks setPlace={setPlace} />
-            {status === null ? (
-              startError && <StartFailure error={startError} onRetry={refreshStatus} />
-            ) : ready ? (
-              <Ready status={status} refreshStatus={refreshStatus} place={place} setPlace={setPlace} version={version} />
-            ) : (
-              <SetupScreen status={status} refreshStatus={refreshStatus} />
-            )}
+            <RepeatProvider>
+              <Hooks setPlace={setPlace} />
+              {status === null ? (
+                startError && <StartFailure error={startError} onRetry={refreshStatus} />
+              ) : ready ? (
+                <Ready status={status} refreshStatus={refreshStatus} place={place} setPlace={setPlace} version={version} />
+              ) : (
+                <SetupScreen status={status} refreshStatus={refreshStatus} />
+              )}
+            </RepeatProvider>
           </RecitationProvider>
         </LanguageChangeProvider>
       </LanguageProvider>

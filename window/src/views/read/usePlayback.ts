@@ -19,6 +19,8 @@ export interface PlaybackInput {
   place: Ref;
   /** Explains that a reciter is needed (the reciter sheet). */
   needReciter: () => void;
+  /** Ends any memorisation plan: every play here starts the whole-Qur'an queue. */
+  stopPlan: () => void;
 }
 
 export interface Playback {
@@ -30,7 +32,7 @@ export interface Playback {
   onCardPlay: (row: AyahRow) => void;
 }
 
-export function usePlayback({ recitation, reciter, mushafView, shownPages, place, needReciter }: PlaybackInput): Playback {
+export function usePlayback({ recitation, reciter, mushafView, shownPages, place, needReciter, stopPlan }: PlaybackInput): Playback {
   const atPage = recitation.at ? pageOf(recitation.at.surah, recitation.at.ayah) : 0;
   const atInView =
     recitation.at !== null &&
@@ -42,10 +44,12 @@ export function usePlayback({ recitation, reciter, mushafView, shownPages, place
       void (recitation.playing ? player.pause() : player.play()).catch(() => undefined);
       return;
     }
+    stopPlan();
     recitation.play(mushafView ? pageStart(shownPages[0]) : place);
   };
   const onPlayAyah = (ref: Ref) => {
     if (!reciter) return needReciter();
+    stopPlan();
     recitation.play(ref);
   };
   const latest = useLatest(onPlayAyah);
