@@ -198,6 +198,7 @@ export function AyahField({ label, count, value, onValue }: AyahFieldProps) {
     if (value !== own.current.value || count !== own.current.count) setDraft(null);
     own.current = { value, count };
   }, [value, count]);
+  const focusedNow = useRef(false);
   const max = String(count).length;
   const text = draft ?? String(value);
   const invalid = draft !== null && takenAyah(draft, count) === null;
@@ -214,7 +215,15 @@ export function AyahField({ label, count, value, onValue }: AyahFieldProps) {
         title={range}
         aria-label={`${t.repeat.ayahOf(label)} (${range})`}
         aria-invalid={invalid ? "true" : undefined}
-        onFocus={(e) => e.currentTarget.select()}
+        onFocus={(e) => {
+          e.currentTarget.select();
+          focusedNow.current = true;
+        }}
+        // The click that focused the field would put the caret in place of the selection.
+        onMouseUp={(e) => {
+          if (focusedNow.current) e.preventDefault();
+          focusedNow.current = false;
+        }}
         onInput={(e) => {
           const el = e.currentTarget;
           const digits = ayahDigits(el.value, max);
@@ -227,7 +236,10 @@ export function AyahField({ label, count, value, onValue }: AyahFieldProps) {
             onValue(taken);
           }
         }}
-        onBlur={() => setDraft(null)}
+        onBlur={() => {
+          focusedNow.current = false;
+          setDraft(null);
+        }}
         class={`${FIELD} w-[4.5rem] text-center tabular-nums ${invalid ? "border-danger text-danger" : "border-line-strong"}`}
       />
       <span aria-hidden="true" class={`text-sm tabular-nums ${invalid ? "text-danger" : "text-muted"}`}>
