@@ -79,10 +79,12 @@ export function RepeatProvider({ children }: { children: ComponentChildren }) {
   // The end of the queue ends the plan.
   useEffect(() => onEnded(stop), [onEnded, stop]);
 
-  // Every new current ayah is told; one outside the range ends the plan.
+  // Every new current ayah is told; one outside the range ends the plan, and so
+  // does the recitation stopping altogether.
   useEffect(() => {
     if (at) follow(at);
-  }, [at, follow]);
+    else stop();
+  }, [at, follow, stop]);
 
   // A whole-Qur'an queue in place of the plan's (played from elsewhere) ends it.
   const wasPlain = useRef(plain);

@@ -112,6 +112,7 @@ describe("memorisation plan over the recitation", () => {
     ["leaving the range", (h: Harness) => act(() => h.repeat().follow({ surah: 2, ayah: 3 }))],
     ["a whole-Qur'an queue played from inside the range", (h: Harness) => act(() => h.recitation().play({ surah: 2, ayah: 2 }))],
     ["a whole-Qur'an queue played from elsewhere", (h: Harness) => act(() => h.recitation().play({ surah: 5, ayah: 1 }))],
+    ["the recitation stopping", (h: Harness) => act(() => h.recitation().stop())],
   ])("ends on %s without touching the recitation", async (_, step) => {
     const h = mount();
     begin(h, TWO_BY_TWO);
@@ -121,7 +122,7 @@ describe("memorisation plan over the recitation", () => {
     await flush();
     expect(h.repeat().plan).toBeNull();
     // Nothing was sent for the plan's sake (a play sends its own queue).
-    expect(h.transport.calls.slice(sent).every((c) => c.cmd === "player_set_queue" && c.args.keepCurrent === false)).toBe(true);
+    expect(h.transport.calls.slice(sent).every((c) => (c.cmd === "player_set_queue" && c.args.keepCurrent === false) || c.cmd === "player_stop")).toBe(true);
   });
 
   it("keeps running while the recitation stays in the range", () => {

@@ -149,10 +149,10 @@ function RangeRow({ label, surahs, value, onValue }: RangeRowProps) {
   const labelId = useId();
   const count = ayatIn(value.surah);
   return (
-    <fieldset class="flex flex-col gap-1" aria-labelledby={labelId}>
-      <legend id={labelId} class="mb-1 font-medium">
+    <div role="group" class="flex flex-col gap-1.5" aria-labelledby={labelId}>
+      <span id={labelId} class="font-medium">
         {label}
-      </legend>
+      </span>
       <div class="flex items-center gap-2">
         <select
           aria-label={t.repeat.surahOf(label)}
@@ -171,7 +171,7 @@ function RangeRow({ label, surahs, value, onValue }: RangeRowProps) {
         </select>
         <AyahField label={label} count={count} value={value.ayah} onValue={(ayah) => onValue({ surah: value.surah, ayah })} />
       </div>
-    </fieldset>
+    </div>
   );
 }
 
