@@ -26,6 +26,7 @@ import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
 import { ReaderHeader, useReaderTools, type ReaderSheet } from "./ReaderHeader";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
 import { firstCardInView, useAyatList } from "./useAyatList";
+import { usePageTurnRestart } from "./usePageTurnRestart";
 import { usePlayback } from "./usePlayback";
 import { useReaderKeys } from "./useReaderKeys";
 import { useReaderPlace } from "./useReaderPlace";
@@ -63,13 +64,29 @@ export function ReadView() {
   const { listRef, ayat, drawn, count, keepAnchor, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
   useReaderPlace(place, setPlace, recitation.at);
 
+  // The memorisation plan stops here once the reader holds one.
+  const stopPlan = useCallback(() => undefined, []);
+  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
+  const { onTurn, cancel: cancelRestart } = usePageTurnRestart({ recitation, canPlay: reciter !== null, firstPage: shownPages[0], stopPlan });
+  const mushafTurning = {
+    ...mushaf,
+    turn: (page: number) => {
+      mushaf.turn(page);
+      onTurn();
+    },
+  };
+
   const goTo = useCallback(
     (ref: Ref) => {
       setSheet("none");
       setPlace(ref);
-      if (reciter && (recitation.playing || recitation.loading)) recitation.play(ref);
+      if (reciter && (recitation.playing || recitation.loading)) {
+        cancelRestart();
+        stopPlan();
+        recitation.play(ref);
+      }
     },
-    [setPlace, reciter, recitation],
+    [setPlace, reciter, recitation, cancelRestart, stopPlan],
   );
 
   // Next and previous ayah from the ayah at the top of the list (where the
@@ -103,7 +120,6 @@ export function ReadView() {
 
   const { toggleFullscreen } = useReaderKeys({ mushafView, listRef, sheetOpen: sheet !== "none", fullscreen, onFullscreen, move });
 
-  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
   const { pausing, onPlayTool, onPlayAyah, onCardPlay } = usePlayback({
     recitation,
     reciter,
@@ -111,6 +127,8 @@ export function ReadView() {
     shownPages,
     place,
     needReciter: () => setSheet("reciter"),
+    cancelRestart,
+    stopPlan,
   });
 
   const latestRefresh = useLatest(refreshBookmarks);
@@ -158,7 +176,7 @@ export function ReadView() {
       <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
-            mushaf={mushaf}
+            mushaf={mushafTurning}
             controlsHost={controlsHost}
             onPlayFrom={(page) => onPlayAyah(pageStart(page))}
             onPlayAyah={(ref) => {
