@@ -134,9 +134,9 @@ export function installData(home) {
 /**
  * Starts WebKitWebDriver and, through it, the program with `args`; resolves with the
  * session and a stop function. QURAN_DEBUG is set (empty) so the diagnostics work,
- * unless `debug` is false.
+ * unless `debug` is false; `env` adds to the program's environment.
  */
-export async function startLumara(home, { args = [], debug = true } = {}) {
+export async function startLumara(home, { args = [], debug = true, env: extra = {} } = {}) {
   if (!existsSync(binary)) throw new Error(`no program at ${binary} (build it, or set LUMARA_BINARY)`);
   if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run under xvfb-run (scripts/e2e.sh)");
   const port = await freePort();
@@ -149,6 +149,7 @@ export async function startLumara(home, { args = [], debug = true } = {}) {
     QURAN_DEBUG: "",
     QURAN_SHOTS: home.shots,
     NO_AT_BRIDGE: "1",
+    ...extra,
   };
   if (!debug) delete env.QURAN_DEBUG;
   const child = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -254,7 +255,8 @@ export async function waitForDocument(driver) {
  * `restart(options)` starts the program again on the same home (with the session's
  * own options unless others are given) and resolves with the new driver.
  * `install: false` starts on an empty home (the setup screen); `prepare(home)` puts
- * files into the home before the program first starts.
+ * files into the home before the program first starts, after the data is installed
+ * (it may return a promise, and may set `options.env` for the program).
  */
 export function useSession({ install = true, prepare, ...options } = {}) {
   const session = { home: null, app: null, driver: null };
@@ -268,8 +270,8 @@ export function useSession({ install = true, prepare, ...options } = {}) {
   };
   before(async () => {
     session.home = makeHome();
-    prepare?.(session.home);
     if (install) installData(session.home);
+    await prepare?.(session.home, options);
     session.app = await startLumara(session.home, options);
     session.driver = session.app.driver;
     await waitForDocument(session.driver);

@@ -1,7 +1,9 @@
 // lumara-testhost: the loopback stand-in for the recitation hosts, the timing service
 // and the timing index, for people and for the window's end-to-end tests. It prints its
 // address on the first line of its output and serves until SIGINT or SIGTERM.
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -35,6 +37,8 @@ Options:
   --ayah-length MS       length of each ayah's tone in milliseconds (default 1200)
   --bitrate KBPS         bitrate of the generated MP3s: 56, 64, 80, 96, 112, 128,
                          144 or 160 (default 64)
+  --max-requests N       stop after answering this many requests (default 100000)
+  --lifetime SECONDS     stop after this long (default 3600)
 Faults:
   --latency MS           wait before every answer
   --bandwidth BYTES      send at most this many bytes per second per response
@@ -72,6 +76,8 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   Options options;
   std::optional<unsigned> drops;
+  std::uint64_t max_requests = 100'000;
+  std::chrono::seconds lifetime{3600};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](unsigned long long max) -> std::optional<unsigned long long> {
@@ -106,6 +112,14 @@ int main(int argc, char** argv) {
       auto v = value(160);
       if (!v) return bad();
       options.bitrate = static_cast<unsigned>(*v);
+    } else if (arg == "--max-requests") {
+      auto v = value(std::numeric_limits<std::uint32_t>::max());
+      if (!v || *v == 0) return bad();
+      max_requests = *v;
+    } else if (arg == "--lifetime") {
+      auto v = value(86'400);
+      if (!v || *v == 0) return bad();
+      lifetime = std::chrono::seconds(*v);
     } else if (arg == "--latency") {
       auto v = value(3'600'000);
       if (!v) return bad();
@@ -158,9 +172,23 @@ int main(int argc, char** argv) {
   try {
     lumara::testhost::StandIn stand_in(options);
     std::cout << stand_in.url() << std::endl;
-    int received = 0;
-    sigwait(&signals, &received);
-    std::cerr << "lumara-testhost: stopping (" << stand_in.requests() << " requests served)\n";
+    // A stand-in left behind by a failed test ends by itself: after its lifetime or
+    // its share of requests, whichever comes first.
+    const auto deadline = std::chrono::steady_clock::now() + lifetime;
+    const timespec tick{0, 200'000'000};
+    const char* why = "interrupted";
+    while (sigtimedwait(&signals, nullptr, &tick) < 0) {
+      if (stand_in.requests() >= max_requests) {
+        why = "request limit reached";
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        why = "lifetime over";
+        break;
+      }
+    }
+    std::cerr << "lumara-testhost: stopping, " << why << " (" << stand_in.requests()
+              << " requests served)\n";
   } catch (const std::exception& e) {
     std::cerr << "lumara-testhost: " << e.what() << "\n";
     return 1;
