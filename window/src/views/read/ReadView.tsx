@@ -72,7 +72,7 @@ export function ReadView() {
     ...mushaf,
     turn: (page: number) => {
       mushaf.turn(page);
-      onTurn();
+      onTurn(page);
     },
   };
 

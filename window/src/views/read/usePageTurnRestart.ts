@@ -20,8 +20,8 @@ export interface PageTurnRestartInput {
 }
 
 export interface PageTurnRestart {
-  /** Called after each page turn by the reader. */
-  onTurn: () => void;
+  /** Called after each page turn by the reader, with the page turned to. */
+  onTurn: (page: number) => void;
   /** Drops a pending restart (going to an ayah, playing from elsewhere). */
   cancel: () => void;
 }
@@ -34,6 +34,7 @@ export function usePageTurnRestart({ recitation, canPlay, firstPage, stopPlan }:
   const turnsNow = useRef(0);
   const handled = useRef(0);
   const cuedPage = useRef(0);
+  const turnedTo = useRef(0);
 
   const clear = useCallback(() => {
     if (timer.current !== null) window.clearTimeout(timer.current);
@@ -42,39 +43,52 @@ export function usePageTurnRestart({ recitation, canPlay, firstPage, stopPlan }:
 
   const restart = useCallback(() => {
     clear();
-    const { recitation: r, firstPage: first, stopPlan: stop } = latest.current;
+    const { recitation: r, stopPlan: stop } = latest.current;
     stop();
-    r.play(pageStart(first));
+    r.play(pageStart(cuedPage.current));
   }, [clear, latest]);
 
-  const onTurn = useCallback(() => {
-    const { recitation: r, canPlay: can } = latest.current;
-    if (!can || !(r.playing || r.loading || timer.current !== null)) return;
-    clear();
-    turnsNow.current += 1;
-    setTurns(turnsNow.current);
-  }, [clear, latest]);
+  const onTurn = useCallback(
+    (page: number) => {
+      const { recitation: r, canPlay: can } = latest.current;
+      if (!can || !(r.playing || r.loading || timer.current !== null)) return;
+      clear();
+      turnedTo.current = page;
+      turnsNow.current += 1;
+      setTurns(turnsNow.current);
+    },
+    [clear, latest],
+  );
 
   const cancel = useCallback(() => {
     clear();
     handled.current = turnsNow.current;
   }, [clear]);
 
-  // Right after the turned page is drawn: stop, show its first ayah loading, and
-  // wait. When the shown page is reported a moment later, that page is cued.
+  const cueAt = useCallback(
+    (page: number) => {
+      cuedPage.current = page;
+      const { recitation: r, stopPlan: stop } = latest.current;
+      stop();
+      r.cue(pageStart(page));
+    },
+    [latest],
+  );
+
+  // Right after the turned page is drawn: stop, show its first ayah loading, and wait.
   useEffect(() => {
-    const fresh = turns !== handled.current;
-    if (!fresh && (timer.current === null || cuedPage.current === firstPage)) return;
+    if (turns === handled.current) return;
     handled.current = turns;
-    cuedPage.current = firstPage;
-    const { recitation: r, stopPlan: stop } = latest.current;
-    stop();
-    r.cue(pageStart(firstPage));
-    if (fresh) {
-      clear();
-      timer.current = window.setTimeout(restart, RESTART_DELAY_MS);
-    }
-  }, [turns, firstPage, latest, clear, restart]);
+    cueAt(turnedTo.current);
+    clear();
+    timer.current = window.setTimeout(restart, RESTART_DELAY_MS);
+  }, [turns, cueAt, clear, restart]);
+
+  // The book reports the first page it shows a moment after a turn; when that
+  // is another page than the one turned to (a spread), that page is cued.
+  useEffect(() => {
+    if (timer.current !== null && firstPage !== cuedPage.current) cueAt(firstPage);
+  }, [firstPage, cueAt]);
 
   // Stopping the recitation drops a pending restart.
   const stopped = recitation.at === null;

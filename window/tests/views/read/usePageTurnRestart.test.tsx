@@ -41,8 +41,8 @@ function mount(recitation: Recitation, firstPage: number, canPlay = true) {
     /** The reader turned to `page`: it is drawn, then the turn is reported. */
     turn: (page: number, r: Recitation = recitation) =>
       act(() => {
+        api!.onTurn(page);
         view.rerender(<Probe recitation={r} firstPage={page} canPlay={canPlay} />);
-        api!.onTurn();
       }),
     rerender: (page: number, r: Recitation) => act(() => view.rerender(<Probe recitation={r} firstPage={page} canPlay={canPlay} />)),
     unmount: () => act(() => view.unmount()),
@@ -68,17 +68,17 @@ describe("page-turn restart", () => {
     expect(calls).toEqual([`cue ${start(4)}`]);
     // Cued: the player now loads without a queue; the turns go on.
     const cued = { ...r, playing: false, loading: true };
-    act(() => vi.advanceTimersByTime(1500));
+    act(() => void vi.advanceTimersByTime(1500));
     h.turn(5, cued);
-    act(() => vi.advanceTimersByTime(1999));
+    act(() => void vi.advanceTimersByTime(1999));
     h.turn(6, cued);
     expect(calls).toEqual([`cue ${start(4)}`, `cue ${start(5)}`, `cue ${start(6)}`]);
-    act(() => vi.advanceTimersByTime(RESTART_DELAY_MS - 1));
+    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS - 1));
     expect(calls.filter((c) => c.startsWith("play"))).toEqual([]);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => void vi.advanceTimersByTime(1));
     expect(calls.filter((c) => c.startsWith("play"))).toEqual([`play ${start(6)}`]);
     expect(h.stopPlan).toHaveBeenCalledTimes(4);
-    act(() => vi.advanceTimersByTime(10_000));
+    act(() => void vi.advanceTimersByTime(10_000));
     expect(calls.filter((c) => c.startsWith("play"))).toHaveLength(1);
   });
 
@@ -89,7 +89,7 @@ describe("page-turn restart", () => {
     const { r, calls } = fakeRecitation(over);
     const h = mount(r, 3, canPlay);
     h.turn(4);
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => void vi.advanceTimersByTime(5000));
     expect(calls).toEqual([]);
   });
 
@@ -98,8 +98,18 @@ describe("page-turn restart", () => {
     const h = mount(r, 3);
     h.turn(4);
     h.turn(5, { ...r, playing: false, loading: false });
-    act(() => vi.advanceTimersByTime(RESTART_DELAY_MS));
+    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
     expect(calls).toEqual([`cue ${start(4)}`, `cue ${start(5)}`, `play ${start(5)}`]);
+  });
+
+  it("cues the page turned to before the book reports it, and not again when it does", () => {
+    const { r, calls } = fakeRecitation();
+    const h = mount(r, 3);
+    act(() => h.api().onTurn(4));
+    expect(calls).toEqual([`cue ${start(4)}`]);
+    h.rerender(4, { ...r, playing: false, loading: true });
+    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
+    expect(calls).toEqual([`cue ${start(4)}`, `play ${start(4)}`]);
   });
 
   it("the shown page reported after the turn is the one cued and played", () => {
@@ -107,7 +117,7 @@ describe("page-turn restart", () => {
     const h = mount(r, 3);
     h.turn(3);
     h.rerender(5, { ...r, playing: false, loading: true });
-    act(() => vi.advanceTimersByTime(RESTART_DELAY_MS));
+    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
     expect(calls).toEqual([`cue ${start(3)}`, `cue ${start(5)}`, `play ${start(5)}`]);
   });
 
@@ -122,7 +132,7 @@ describe("page-turn restart", () => {
     const h = mount(r, 3);
     h.turn(4);
     drop(h, r);
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => void vi.advanceTimersByTime(5000));
     expect(calls).toEqual([`cue ${start(4)}`]);
   });
 
@@ -132,7 +142,7 @@ describe("page-turn restart", () => {
     h.turn(4);
     h.unmount();
     expect(calls).toEqual([`cue ${start(4)}`, `play ${start(4)}`]);
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => void vi.advanceTimersByTime(5000));
     expect(calls).toHaveLength(2);
   });
 });
