@@ -29,6 +29,7 @@ import { MemoriseSheet, useMemoriseForm } from "./MemoriseSheet";
 import { ReaderHeader, useReaderTools, type ReaderSheet } from "./ReaderHeader";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
 import { firstCardInView, useAyatList } from "./useAyatList";
+import { usePageTurnRestart } from "./usePageTurnRestart";
 import { usePlayback } from "./usePlayback";
 import { useReaderKeys } from "./useReaderKeys";
 import { useReaderPlace } from "./useReaderPlace";
@@ -69,16 +70,29 @@ export function ReadView() {
   const { listRef, ayat, drawn, count, keepAnchor, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
   useReaderPlace(place, setPlace, recitation.at);
 
+  // Every play the reader starts (and a page-turn restart) ends the memorisation plan.
+  const stopPlan = repeat.stop;
+  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
+  const { onTurn, cancel: cancelRestart } = usePageTurnRestart({ recitation, canPlay: reciter !== null, firstPage: shownPages[0], stopPlan });
+  const mushafTurning = {
+    ...mushaf,
+    turn: (page: number) => {
+      mushaf.turn(page);
+      onTurn(page);
+    },
+  };
+
   const goTo = useCallback(
     (ref: Ref) => {
       setSheet("none");
       setPlace(ref);
       if (reciter && (recitation.playing || recitation.loading)) {
-        repeat.stop();
+        cancelRestart();
+        stopPlan();
         recitation.play(ref);
       }
     },
-    [setPlace, reciter, recitation, repeat],
+    [setPlace, reciter, recitation, cancelRestart, stopPlan],
   );
 
   // Next and previous ayah from the ayah at the top of the list (where the
@@ -112,7 +126,6 @@ export function ReadView() {
 
   const { toggleFullscreen } = useReaderKeys({ mushafView, listRef, sheetOpen: sheet !== "none", fullscreen, onFullscreen, move });
 
-  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
   const { pausing, onPlayTool, onPlayAyah, onCardPlay } = usePlayback({
     recitation,
     reciter,
@@ -120,7 +133,8 @@ export function ReadView() {
     shownPages,
     place,
     needReciter: () => setSheet("reciter"),
-    stopPlan: repeat.stop,
+    cancelRestart,
+    stopPlan,
   });
 
   const latestRefresh = useLatest(refreshBookmarks);
@@ -168,7 +182,7 @@ export function ReadView() {
       <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
-            mushaf={mushaf}
+            mushaf={mushafTurning}
             controlsHost={controlsHost}
             onPlayFrom={(page) => onPlayAyah(pageStart(page))}
             onPlayAyah={(ref) => {

@@ -123,7 +123,7 @@ describe("memorisation in the reader", () => {
     const core = await open();
     await startPlan("5", "1", "1");
     expect(banner()).toBe("Playing: ayah 1/3");
-    expect(screen.getByRole("button", { name: "Stop" })).toBeTruthy();
+    expect(document.querySelector("[data-memorise-progress] + button")?.textContent).toBe("Stop");
     report(1, 3);
     expect(banner()).toBe("Playing: ayah 2/3");
     fireEvent.click(screen.getByRole("button", { name: "Next surah" }));
