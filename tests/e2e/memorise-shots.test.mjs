@@ -75,6 +75,8 @@ async function stopAll(driver) {
 describe("memorisation screenshots", () => {
   before(async () => {
     const { driver } = session;
+    // The automation hooks come with the window's first drawing.
+    await driver.wait(async () => driver.executeScript("return typeof window.__set === 'function'"), 20000, "no automation hooks");
     await driver.executeScript(`window.__set("reciter", "${RECITER}"); window.__set("view", "ayat")`);
     await resize(driver, 1280);
     // The form from 2:1 to 2:5, set once: it keeps its values from then on.

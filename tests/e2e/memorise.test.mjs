@@ -126,6 +126,8 @@ async function start(driver) {
 describe("memorisation", () => {
   before(async () => {
     const { driver } = session;
+    // The automation hooks come with the window's first drawing.
+    await driver.wait(async () => driver.executeScript("return typeof window.__set === 'function'"), 20000, "no automation hooks");
     await driver.executeScript(`window.__set("reciter", "${RECITER}"); window.__place(2, 1)`);
     await find(driver, '[role="toolbar"] button[aria-label="Repeat to memorise"]');
   });
