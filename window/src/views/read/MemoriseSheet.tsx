@@ -71,7 +71,8 @@ export function MemoriseSheet({ open, onClose, surahs, form, onForm, plan, progr
   const roundsId = useId();
   const submit = (e: Event) => {
     e.preventDefault();
-    onStart(form);
+    // A running plan is stopped first; its form only offers the stop button.
+    if (!plan) onStart(form);
   };
   return (
     <Sheet open={open} title={t.reader.repeat} onClose={onClose}>

@@ -127,6 +127,8 @@ describe("memorisation form", () => {
     const h = sheet(plan, { plan, progress: { index: 1, length: 2, play: 2, round: 3 } });
     expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
     expect(screen.getByText("ayah 1/2 · repeat 2/2 · round 3")).toBeTruthy();
+    fireEvent.submit(document.querySelector("dialog form")!);
+    expect(h.onStart).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole("button", { name: "Stop" }));
     expect(h.onStop).toHaveBeenCalledOnce();
   });
