@@ -118,4 +118,25 @@ describe("memorisation screenshots", () => {
       }
     });
   }
+
+  test("a plan running in the mushaf view", { timeout: 120000 }, async () => {
+    const { driver } = session;
+    await setLocale(driver, "en");
+    await driver.executeScript('window.__set("view", "mushaf")');
+    for (const [theme, width] of [
+      ["light", 1280],
+      ["dark", 390],
+    ]) {
+      await setTheme(driver, theme);
+      await resize(driver, width);
+      await stopAll(driver);
+      await openForm(driver);
+      await (await find(driver, "dialog[open] button[type=submit]")).click();
+      await find(driver, "[data-memorise-progress]");
+      await driver.sleep(1500);
+      assert.ok(isPng(await screenshot(driver, `memorise-plan-mushaf-en-${theme}-${width}`)));
+    }
+    await stopAll(driver);
+    await driver.executeScript('window.__set("view", "ayat")');
+  });
 });

@@ -236,11 +236,11 @@ export function ReadView() {
         )}
       </div>
 
-      {!fullscreen && repeat.plan && repeat.progress && (
-        <MemoriseBanner plan={repeat.plan} progress={repeat.progress} onStop={repeat.stopAndContinue} />
-      )}
       {mushafView && layout.mode !== "bar" && !fullscreen && (
         <div ref={setControlsHost} class="flex min-h-14 shrink-0 items-center justify-center bg-black px-3 py-2" />
+      )}
+      {!fullscreen && repeat.plan && repeat.progress && (
+        <MemoriseBanner plan={repeat.plan} progress={repeat.progress} onStop={repeat.stopAndContinue} />
       )}
       {fullscreen && <ExitButton label={t.reader.exitFullscreen} onExit={() => onFullscreen(false)} />}
 
