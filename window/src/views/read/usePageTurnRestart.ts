@@ -41,11 +41,14 @@ export function usePageTurnRestart({ recitation, canPlay, firstPage, stopPlan }:
     timer.current = null;
   }, []);
 
+  // The restart, unless the recitation moved elsewhere (or stopped) meanwhile.
   const restart = useCallback(() => {
     clear();
     const { recitation: r, stopPlan: stop } = latest.current;
+    const cued = pageStart(cuedPage.current);
+    if (!r.at || r.at.surah !== cued.surah || r.at.ayah !== cued.ayah) return;
     stop();
-    r.play(pageStart(cuedPage.current));
+    r.play(cued);
   }, [clear, latest]);
 
   const onTurn = useCallback(

@@ -4,7 +4,7 @@ import type { Recitation } from "../../../src/player/recitation";
 import { pageStart, type Ref } from "../../../src/quran/positions";
 import { RESTART_DELAY_MS, usePageTurnRestart, type PageTurnRestart } from "../../../src/views/read/usePageTurnRestart";
 
-/** A player that records the calls and behaves as the real one does for them. */
+/** A player that records the calls and changes its state as the real one does for them. */
 function fakeRecitation(over: Partial<Recitation> = {}) {
   const calls: string[] = [];
   const r: Recitation = {
@@ -14,10 +14,19 @@ function fakeRecitation(over: Partial<Recitation> = {}) {
     error: null,
     queueIndex: null,
     plain: true,
-    play: (place: Ref) => calls.push(`play ${place.surah}:${place.ayah}`),
+    play: (place: Ref) => {
+      calls.push(`play ${place.surah}:${place.ayah}`);
+      Object.assign(r, { at: place, loading: true });
+    },
     toggle: () => calls.push("toggle"),
-    stop: () => calls.push("stop"),
-    cue: (place: Ref) => calls.push(`cue ${place.surah}:${place.ayah}`),
+    stop: () => {
+      calls.push("stop");
+      Object.assign(r, { at: null, playing: false, loading: false });
+    },
+    cue: (place: Ref) => {
+      calls.push(`cue ${place.surah}:${place.ayah}`);
+      Object.assign(r, { at: place, playing: false, loading: true });
+    },
     next: () => calls.push("next"),
     prev: () => calls.push("prev"),
     unplan: () => calls.push("unplan"),
@@ -27,24 +36,39 @@ function fakeRecitation(over: Partial<Recitation> = {}) {
   return { r, calls };
 }
 
-function mount(recitation: Recitation, firstPage: number, canPlay = true) {
+/** The hook in a component that is drawn again, like the reader, whenever the player changes. */
+function mount(r: Recitation, firstPage: number, canPlay = true) {
   let api: PageTurnRestart | null = null;
+  let page = firstPage;
   const stopPlan = vi.fn();
-  function Probe(props: { recitation: Recitation; firstPage: number; canPlay: boolean }) {
-    api = usePageTurnRestart({ ...props, stopPlan });
+  function Probe(props: { recitation: Recitation; firstPage: number }) {
+    api = usePageTurnRestart({ ...props, canPlay, stopPlan });
     return null;
   }
-  const view = render(<Probe recitation={recitation} firstPage={firstPage} canPlay={canPlay} />);
+  const view = render(<Probe recitation={{ ...r }} firstPage={page} />);
+  const draw = () => view.rerender(<Probe recitation={{ ...r }} firstPage={page} />);
   return {
     stopPlan,
     api: () => api!,
-    /** The reader turned to `page`: it is drawn, then the turn is reported. */
-    turn: (page: number, r: Recitation = recitation) =>
+    /** The reader turned to `to`: the turn is reported and the page drawn. */
+    turn: (to: number) => {
       act(() => {
-        api!.onTurn(page);
-        view.rerender(<Probe recitation={r} firstPage={page} canPlay={canPlay} />);
-      }),
-    rerender: (page: number, r: Recitation) => act(() => view.rerender(<Probe recitation={r} firstPage={page} canPlay={canPlay} />)),
+        api!.onTurn(to);
+        page = to;
+        draw();
+      });
+      act(draw);
+    },
+    /** The book shows `to`, or the player changed. */
+    show: (to: number) => {
+      page = to;
+      act(draw);
+      act(draw);
+    },
+    wait: (ms: number) => {
+      act(() => void vi.advanceTimersByTime(ms));
+      act(draw);
+    },
     unmount: () => act(() => view.unmount()),
   };
 }
@@ -66,19 +90,17 @@ describe("page-turn restart", () => {
     const h = mount(r, 3);
     h.turn(4);
     expect(calls).toEqual([`cue ${start(4)}`]);
-    // Cued: the player now loads without a queue; the turns go on.
-    const cued = { ...r, playing: false, loading: true };
-    act(() => void vi.advanceTimersByTime(1500));
-    h.turn(5, cued);
-    act(() => void vi.advanceTimersByTime(1999));
-    h.turn(6, cued);
+    h.wait(1500);
+    h.turn(5);
+    h.wait(1999);
+    h.turn(6);
     expect(calls).toEqual([`cue ${start(4)}`, `cue ${start(5)}`, `cue ${start(6)}`]);
-    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS - 1));
+    h.wait(RESTART_DELAY_MS - 1);
     expect(calls.filter((c) => c.startsWith("play"))).toEqual([]);
-    act(() => void vi.advanceTimersByTime(1));
+    h.wait(1);
     expect(calls.filter((c) => c.startsWith("play"))).toEqual([`play ${start(6)}`]);
     expect(h.stopPlan).toHaveBeenCalledTimes(4);
-    act(() => void vi.advanceTimersByTime(10_000));
+    h.wait(10_000);
     expect(calls.filter((c) => c.startsWith("play"))).toHaveLength(1);
   });
 
@@ -89,7 +111,7 @@ describe("page-turn restart", () => {
     const { r, calls } = fakeRecitation(over);
     const h = mount(r, 3, canPlay);
     h.turn(4);
-    act(() => void vi.advanceTimersByTime(5000));
+    h.wait(5000);
     expect(calls).toEqual([]);
   });
 
@@ -97,8 +119,9 @@ describe("page-turn restart", () => {
     const { r, calls } = fakeRecitation();
     const h = mount(r, 3);
     h.turn(4);
-    h.turn(5, { ...r, playing: false, loading: false });
-    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
+    Object.assign(r, { loading: false });
+    h.turn(5);
+    h.wait(RESTART_DELAY_MS);
     expect(calls).toEqual([`cue ${start(4)}`, `cue ${start(5)}`, `play ${start(5)}`]);
   });
 
@@ -107,8 +130,8 @@ describe("page-turn restart", () => {
     const h = mount(r, 3);
     act(() => h.api().onTurn(4));
     expect(calls).toEqual([`cue ${start(4)}`]);
-    h.rerender(4, { ...r, playing: false, loading: true });
-    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
+    h.show(4);
+    h.wait(RESTART_DELAY_MS);
     expect(calls).toEqual([`cue ${start(4)}`, `play ${start(4)}`]);
   });
 
@@ -116,24 +139,28 @@ describe("page-turn restart", () => {
     const { r, calls } = fakeRecitation();
     const h = mount(r, 3);
     h.turn(3);
-    h.rerender(5, { ...r, playing: false, loading: true });
-    act(() => void vi.advanceTimersByTime(RESTART_DELAY_MS));
+    h.show(5);
+    h.wait(RESTART_DELAY_MS);
     expect(calls).toEqual([`cue ${start(3)}`, `cue ${start(5)}`, `play ${start(5)}`]);
   });
 
-  it.each([
-    ["cancel (go to, the ayah sheet's play)", (h: ReturnType<typeof mount>, r: Recitation) => {
-      void r;
-      act(() => h.api().cancel());
+  it.each<[string, (h: ReturnType<typeof mount>, r: Recitation) => void]>([
+    ["cancel (go to, the ayah sheet's play)", (h) => act(() => h.api().cancel())],
+    ["the recitation stopping", (h, r) => {
+      r.stop();
+      h.show(4);
     }],
-    ["the recitation stopping", (h: ReturnType<typeof mount>, r: Recitation) => h.rerender(4, { ...r, at: null, loading: false })],
+    ["a recitation started elsewhere in the same moment", (h, r) => {
+      Object.assign(r, { at: { surah: 3, ayah: 2 } });
+      h.show(4);
+    }],
   ])("%s drops the pending restart", (_name, drop) => {
     const { r, calls } = fakeRecitation();
     const h = mount(r, 3);
     h.turn(4);
     drop(h, r);
-    act(() => void vi.advanceTimersByTime(5000));
-    expect(calls).toEqual([`cue ${start(4)}`]);
+    h.wait(5000);
+    expect(calls.filter((c) => c.startsWith("play"))).toEqual([]);
   });
 
   it("the reader going away restarts at once", () => {
