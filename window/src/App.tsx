@@ -2,7 +2,7 @@
 // the setup screen until the data is ready, then the frame with the state it
 // shares with every view.
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { api, debugShot, player } from "./api/api";
+import { api, debugShot } from "./api/api";
 import { arrivedEarly } from "./api/early";
 import { errorMessage, normaliseError, type AppError } from "./api/errors";
 import { askFirstFrame, FIRST_PLACE, lastPlace, readStartPrefs } from "./startUp";
@@ -20,6 +20,7 @@ import { useMounted } from "./hooks/useMounted";
 import { ayahKey, mergeSurahs } from "./quran/surahs";
 import { LanguageChangeProvider, LanguageProvider, useLanguage, useLanguageChange } from "./i18n/context";
 import { RecitationProvider, useRecitation } from "./player/recitation";
+import { RepeatProvider } from "./player/repeat";
 import { PrefsProvider, usePrefs, usePrefsStore } from "./prefs/context";
 import { decodePref } from "./prefs/prefs";
 import { validPlace, type Ref } from "./quran/positions";
@@ -134,14 +135,16 @@ export function App() {
       <LanguageProvider>
         <LanguageChangeProvider ready={ready} refreshStatus={refreshStatus}>
           <RecitationProvider>
-            <Hooks setPlace={setPlace} />
-            {status === null ? (
-              startError && <StartFailure error={startError} onRetry={refreshStatus} />
-            ) : ready ? (
-              <Ready status={status} refreshStatus={refreshStatus} place={place} setPlace={setPlace} version={version} />
-            ) : (
-              <SetupScreen status={status} refreshStatus={refreshStatus} />
-            )}
+            <RepeatProvider>
+              <Hooks setPlace={setPlace} />
+              {status === null ? (
+                startError && <StartFailure error={startError} onRetry={refreshStatus} />
+              ) : ready ? (
+                <Ready status={status} refreshStatus={refreshStatus} place={place} setPlace={setPlace} version={version} />
+              ) : (
+                <SetupScreen status={status} refreshStatus={refreshStatus} />
+              )}
+            </RepeatProvider>
           </RecitationProvider>
         </LanguageChangeProvider>
       </LanguageProvider>
@@ -265,11 +268,6 @@ function Ready({ status, refreshStatus, place, setPlace, version }: ReadyProps) 
       current = false;
     };
   }, [prefs.locale]);
-
-  // The core's player plays the chosen reciter (none: the empty id).
-  useEffect(() => {
-    player.setReciter(prefs.reciter).catch(() => undefined);
-  }, [prefs.reciter]);
 
   const surahs = useMemo(() => mergeSurahs(rows, names), [rows, names]);
   const bookmarked = useMemo(() => new Set(bookmarks.map((b) => ayahKey(b.surah, b.ayah))), [bookmarks]);

@@ -208,7 +208,8 @@ describe("frame", () => {
     expect(queue?.args.start).toBeGreaterThan(0);
     fireEvent.click(screen.getByRole("button", { name: /Search/ }));
     fireEvent.click(screen.getByRole("button", { name: /^Read\b/ }));
-    await screen.findByText(/18:10/);
+    // The reader announces its place (the player bar shows the same ayah).
+    await waitFor(() => expect(document.querySelector("#read-title ~ [aria-live]")?.textContent).toBe("18:10"));
   });
 
   it("hands web and mail links to the system and stays put", async () => {

@@ -4,6 +4,8 @@ import { Minus } from "lucide-preact";
 import { useCallback, useMemo, useState } from "preact/hooks";
 import { shell } from "../api/shell";
 import { useLanguage } from "../i18n/context";
+import { PlayerBar } from "../player/PlayerBar";
+import { useRecitation } from "../player/recitation";
 import { IconButton } from "../ui/IconButton";
 import { ToolHostProvider, type ToolHost } from "../ui/Toolbar";
 import { AboutView } from "../views/about/AboutView";
@@ -45,6 +47,7 @@ export interface FrameProps {
 export function Frame({ width, home, onHome }: FrameProps) {
   const { t } = useLanguage();
   const { layout, screen, onScreen, fullscreen, surahs, version, status } = useFrame();
+  const { at } = useRecitation();
   const [expanded, setExpanded] = useState(readRailExpanded);
   const [stored, setStored] = useState(() => parseSplitWidth(readStored(SPLIT_KEY)));
   const [host, setHost] = useState<HTMLElement | null>(null);
@@ -112,6 +115,7 @@ export function Frame({ width, home, onHome }: FrameProps) {
             </p>
           )}
           <main class="min-h-0 flex-1">{content}</main>
+          {at && !fullscreen && <PlayerBar />}
           {!fullscreen && (
             <div class="absolute end-5 top-2">
               <IconButton label={t.nav.minimize} onClick={() => void shell.minimise().catch(() => undefined)}>

@@ -11,6 +11,7 @@ import { useLatest } from "../../hooks/useLatest";
 import { lookup } from "../../i18n/catalogues";
 import { useLanguage } from "../../i18n/context";
 import { useRecitation } from "../../player/recitation";
+import { useRepeat } from "../../player/repeat";
 import { usePrefs } from "../../prefs/context";
 import { FONT_FAMILIES } from "../../prefs/prefs";
 import { pageOf, pageStart, type Ref } from "../../quran/positions";
@@ -23,9 +24,12 @@ import { usableReciter } from "../reader-settings/reciters";
 import { AyahCard } from "./AyahCard";
 import { onReaderCopy } from "./copy";
 import { GoToSheet, type GoToTab, type SurahTabState } from "./GoToSheet";
+import { MemoriseBanner } from "./MemoriseBanner";
+import { MemoriseSheet, useMemoriseForm } from "./MemoriseSheet";
 import { ReaderHeader, useReaderTools, type ReaderSheet } from "./ReaderHeader";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
 import { firstCardInView, useAyatList } from "./useAyatList";
+import { usePageTurnRestart } from "./usePageTurnRestart";
 import { usePlayback } from "./usePlayback";
 import { useReaderKeys } from "./useReaderKeys";
 import { useReaderPlace } from "./useReaderPlace";
@@ -46,6 +50,7 @@ export function ReadView() {
   const frame = useFrame();
   const { status, surahs, place, setPlace, back, onBack, mark, bookmarked, refreshBookmarks, fullscreen, onFullscreen, layout, onScreen } = frame;
   const recitation = useRecitation();
+  const repeat = useRepeat();
 
   const [sheet, setSheet] = useState<ReaderSheet>("none");
   const [tab, setTab] = useState<GoToTab>("surah");
@@ -59,17 +64,35 @@ export function ReadView() {
   const surah = surahs.find((s) => s.n === headerSurah) ?? surahs[0];
   const reciter = usableReciter(status, prefs.reciter);
   const currentPage = pageOf(place.surah, place.ayah);
+  // The memorisation form starts at the reading anchor the reader appears with.
+  const [memoriseForm, setMemoriseForm] = useMemoriseForm(mushafView ? pageStart(mushaf.page) : place);
 
   const { listRef, ayat, drawn, count, keepAnchor, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
   useReaderPlace(place, setPlace, recitation.at);
+
+  // Every play the reader starts (and a page-turn restart) ends the memorisation plan.
+  const stopPlan = repeat.stop;
+  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
+  const { onTurn, cancel: cancelRestart } = usePageTurnRestart({ recitation, canPlay: reciter !== null, firstPage: shownPages[0], stopPlan });
+  const mushafTurning = {
+    ...mushaf,
+    turn: (page: number) => {
+      mushaf.turn(page);
+      onTurn(page);
+    },
+  };
 
   const goTo = useCallback(
     (ref: Ref) => {
       setSheet("none");
       setPlace(ref);
-      if (reciter && (recitation.playing || recitation.loading)) recitation.play(ref);
+      if (reciter && (recitation.playing || recitation.loading)) {
+        cancelRestart();
+        stopPlan();
+        recitation.play(ref);
+      }
     },
-    [setPlace, reciter, recitation],
+    [setPlace, reciter, recitation, cancelRestart, stopPlan],
   );
 
   // Next and previous ayah from the ayah at the top of the list (where the
@@ -103,7 +126,6 @@ export function ReadView() {
 
   const { toggleFullscreen } = useReaderKeys({ mushafView, listRef, sheetOpen: sheet !== "none", fullscreen, onFullscreen, move });
 
-  const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
   const { pausing, onPlayTool, onPlayAyah, onCardPlay } = usePlayback({
     recitation,
     reciter,
@@ -111,6 +133,8 @@ export function ReadView() {
     shownPages,
     place,
     needReciter: () => setSheet("reciter"),
+    cancelRestart,
+    stopPlan,
   });
 
   const latestRefresh = useLatest(refreshBookmarks);
@@ -121,7 +145,7 @@ export function ReadView() {
     );
   }, [latestRefresh]);
 
-  const tools = useReaderTools({ sheet, openSheet, reciter, pausing, loading: recitation.loading, onPlayTool });
+  const tools = useReaderTools({ sheet, openSheet, reciter, pausing, loading: recitation.loading, onPlayTool, memorising: repeat.plan !== null });
 
   const style = {
     "--quran-font": `"${FONT_FAMILIES[prefs.font] ?? "Amiri"}"`,
@@ -158,7 +182,7 @@ export function ReadView() {
       <div ref={listRef} onScroll={keepAnchor} onCopy={onReaderCopy} class="min-h-0 flex-1 overflow-y-auto">
         {mushafView ? (
           <MushafReader
-            mushaf={mushaf}
+            mushaf={mushafTurning}
             controlsHost={controlsHost}
             onPlayFrom={(page) => onPlayAyah(pageStart(page))}
             onPlayAyah={(ref) => {
@@ -215,6 +239,9 @@ export function ReadView() {
       {mushafView && layout.mode !== "bar" && !fullscreen && (
         <div ref={setControlsHost} class="flex min-h-14 shrink-0 items-center justify-center bg-black px-3 py-2" />
       )}
+      {!fullscreen && repeat.plan && repeat.progress && (
+        <MemoriseBanner plan={repeat.plan} progress={repeat.progress} onStop={repeat.stopAndContinue} />
+      )}
       {fullscreen && <ExitButton label={t.reader.exitFullscreen} onExit={() => onFullscreen(false)} />}
 
       <Sheet open={sheet === "reciter"} title={t.reader.needReciterTitle} onClose={() => setSheet("none")}>
@@ -244,6 +271,21 @@ export function ReadView() {
         onSurahTab={setSurahTab}
         onGo={goTo}
         onPage={(page) => goTo(pageStart(page))}
+      />
+      <MemoriseSheet
+        open={sheet === "hafalan"}
+        onClose={() => setSheet("none")}
+        surahs={surahs}
+        form={memoriseForm}
+        onForm={setMemoriseForm}
+        plan={repeat.plan}
+        progress={repeat.progress}
+        onStart={(plan) => {
+          const { first, queue } = repeat.start(plan);
+          recitation.play(first, queue);
+          setSheet("none");
+        }}
+        onStop={repeat.stopAndContinue}
       />
       <ReaderSettings open={sheet === "settings"} onClose={() => setSheet("none")} status={status} mushafView={mushafView} />
     </section>

@@ -18,10 +18,12 @@ export interface ReaderToolsInput {
   pausing: boolean;
   loading: boolean;
   onPlayTool: () => void;
+  /** A memorisation plan runs. */
+  memorising: boolean;
 }
 
 /** The reader's tools: go to, play, memorise, and the reading settings. */
-export function useReaderTools({ sheet, openSheet, reciter, pausing, loading, onPlayTool }: ReaderToolsInput): Tool[] {
+export function useReaderTools({ sheet, openSheet, reciter, pausing, loading, onPlayTool, memorising }: ReaderToolsInput): Tool[] {
   const { t } = useLanguage();
   return [
     { id: "goto", label: t.reader.goTo, icon: <Compass size={20} aria-hidden="true" />, active: sheet === "goto", onClick: () => openSheet("goto") },
@@ -39,9 +41,9 @@ export function useReaderTools({ sheet, openSheet, reciter, pausing, loading, on
       label: t.reader.repeat,
       short: t.reader.memorising,
       icon: <Repeat size={20} aria-hidden="true" />,
-      active: false,
+      active: memorising,
       // The memorisation form needs a reciter; without one the tool explains why.
-      onClick: reciter ? undefined : () => openSheet("reciter"),
+      onClick: () => openSheet(reciter ? "hafalan" : "reciter"),
     },
     {
       id: "display",

@@ -2,7 +2,6 @@
 // or the shown pages, pause and go on when the recitation is in view, and ask
 // for a reciter when none can play.
 import { useCallback } from "preact/hooks";
-import { player } from "../../api/api";
 import type { AyahRow } from "../../api/types";
 import { useLatest } from "../../hooks/useLatest";
 import type { Recitation } from "../../player/recitation";
@@ -19,6 +18,10 @@ export interface PlaybackInput {
   place: Ref;
   /** Explains that a reciter is needed (the reciter sheet). */
   needReciter: () => void;
+  /** Drops a pending page-turn restart: the user's choice comes first. */
+  cancelRestart: () => void;
+  /** Stops the memorisation plan before a new queue starts. */
+  stopPlan: () => void;
 }
 
 export interface Playback {
@@ -30,7 +33,7 @@ export interface Playback {
   onCardPlay: (row: AyahRow) => void;
 }
 
-export function usePlayback({ recitation, reciter, mushafView, shownPages, place, needReciter }: PlaybackInput): Playback {
+export function usePlayback({ recitation, reciter, mushafView, shownPages, place, needReciter, cancelRestart, stopPlan }: PlaybackInput): Playback {
   const atPage = recitation.at ? pageOf(recitation.at.surah, recitation.at.ayah) : 0;
   const atInView =
     recitation.at !== null &&
@@ -38,14 +41,15 @@ export function usePlayback({ recitation, reciter, mushafView, shownPages, place
   const pausing = atInView && recitation.playing;
   const onPlayTool = () => {
     if (!reciter) return needReciter();
-    if (atInView) {
-      void (recitation.playing ? player.pause() : player.play()).catch(() => undefined);
-      return;
-    }
+    cancelRestart();
+    if (atInView) return recitation.toggle();
+    stopPlan();
     recitation.play(mushafView ? pageStart(shownPages[0]) : place);
   };
   const onPlayAyah = (ref: Ref) => {
     if (!reciter) return needReciter();
+    cancelRestart();
+    stopPlan();
     recitation.play(ref);
   };
   const latest = useLatest(onPlayAyah);

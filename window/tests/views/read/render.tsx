@@ -5,6 +5,7 @@ import { FrameContext, type FrameState } from "../../../src/frame/context";
 import { layoutFor } from "../../../src/frame/layout";
 import { LanguageChangeProvider, LanguageProvider } from "../../../src/i18n/context";
 import { RecitationProvider } from "../../../src/player/recitation";
+import { RepeatProvider } from "../../../src/player/repeat";
 import { PrefsProvider, usePrefsStore } from "../../../src/prefs/context";
 import { DEFAULT_PREFS, type Prefs } from "../../../src/prefs/prefs";
 import { makeStatus } from "../../helpers/fakeCore";
@@ -40,7 +41,9 @@ export function Providers({ prefs, frame, children }: { prefs?: Partial<Prefs>; 
       <LanguageProvider>
         <LanguageChangeProvider ready refreshStatus={async () => undefined}>
           <RecitationProvider>
-            <FrameContext.Provider value={frame ?? frameState()}>{children}</FrameContext.Provider>
+            <RepeatProvider>
+              <FrameContext.Provider value={frame ?? frameState()}>{children}</FrameContext.Provider>
+            </RepeatProvider>
           </RecitationProvider>
         </LanguageChangeProvider>
       </LanguageProvider>
