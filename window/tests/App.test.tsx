@@ -278,17 +278,19 @@ describe("frame", () => {
     core.state.status = makeStatus({ reciters: [reciterRow({ id: "r1", files: 0 })] });
     act(() => window.__show?.("murattal"));
     await settle();
-    const count = () => core.transport.calls.filter((c) => c.cmd === "status").length;
+    // The screen reads the status once as it appears; count from there.
+    const start = core.transport.calls.filter((c) => c.cmd === "status").length;
+    const count = () => core.transport.calls.filter((c) => c.cmd === "status").length - start;
     // Make the frame hold a status that lists r1 without files.
     act(() => deliverEvent("audio://progress", { reciter: "r1", state: "stopped", done: 0 }));
-    await waitFor(() => expect(count()).toBe(2));
+    await waitFor(() => expect(count()).toBe(1));
     act(() => deliverEvent("audio://progress", { reciter: "r1", state: "downloading", done: 1 }));
-    await waitFor(() => expect(count()).toBe(3));
+    await waitFor(() => expect(count()).toBe(2));
     act(() => deliverEvent("audio://progress", { reciter: "r1", state: "downloading", done: 2 }));
     await settle();
-    expect(count()).toBe(3);
+    expect(count()).toBe(2);
     act(() => deliverEvent("audio://progress", { reciter: "r1", state: "done", done: 3 }));
-    await waitFor(() => expect(count()).toBe(4));
+    await waitFor(() => expect(count()).toBe(3));
   });
 });
 

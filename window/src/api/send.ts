@@ -8,12 +8,20 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null;
 }
 
-/** How long a command may take before the call fails: the long tasks get minutes. */
+/**
+ * How long a command may take before the call fails: the long tasks get
+ * minutes, and a recitation download none, since it may rightly run for hours on
+ * a slow connection (its progress and its end come as events, and the core
+ * stops it on request).
+ */
 export const COMMAND_TIME_LIMIT_MS = 60_000;
 export const LONG_COMMAND_TIME_LIMIT_MS = 30 * 60_000;
-const LONG_COMMANDS: ReadonlySet<string> = new Set(["run_setup", "set_locale", "download_reciter"]);
+const LONG_COMMANDS: ReadonlySet<string> = new Set(["run_setup", "set_locale"]);
+const UNLIMITED_COMMANDS: ReadonlySet<string> = new Set(["download_reciter"]);
 
-export function timeLimitOf(cmd: string): number {
+/** The command's time limit in milliseconds, or null when it has none. */
+export function timeLimitOf(cmd: string): number | null {
+  if (UNLIMITED_COMMANDS.has(cmd)) return null;
   return LONG_COMMANDS.has(cmd) ? LONG_COMMAND_TIME_LIMIT_MS : COMMAND_TIME_LIMIT_MS;
 }
 
@@ -63,13 +71,17 @@ export async function send<T = unknown>(cmd: string, args: Record<string, unknow
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
     const limit = timeLimitOf(cmd);
-    const expired = new Promise<never>((_, reject) => {
-      timer = setTimeout(
-        () => reject({ code: "other", detail: `${cmd}: no answer from the core within ${limit / 1000} s` }),
-        limit,
-      );
-    });
-    reply = await Promise.race([transport().command(cmd, args), expired]);
+    const answer = transport().command(cmd, args);
+    if (limit === null) reply = await answer;
+    else {
+      const expired = new Promise<never>((_, reject) => {
+        timer = setTimeout(
+          () => reject({ code: "other", detail: `${cmd}: no answer from the core within ${limit / 1000} s` }),
+          limit,
+        );
+      });
+      reply = await Promise.race([answer, expired]);
+    }
   } catch (refusal) {
     throw normaliseError(refusal);
   } finally {

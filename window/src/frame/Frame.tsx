@@ -86,7 +86,7 @@ export function Frame({ width, home, onHome }: FrameProps) {
     <div class="flex h-full min-h-0">
       {listPane && (
         <div
-          class={beside ? "h-full shrink-0 overflow-y-auto px-6" : "h-full min-w-0 flex-1 overflow-y-auto px-[4.25rem]"}
+          class={beside ? "h-full shrink-0 overflow-y-auto px-6" : "h-full min-w-0 flex-1 overflow-y-auto px-4 sm:px-[4.25rem]"}
           style={beside ? { width: `${split}px` } : undefined}
         >
           <ListView screen={screen} />

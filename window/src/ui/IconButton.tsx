@@ -5,12 +5,18 @@ export type IconButtonProps = Omit<ButtonHTMLAttributes<HTMLButtonElement>, "cla
   label: string;
   /** Filled in the action colour. */
   active?: boolean;
+  /** Drawn in the soft action colour (a chosen tool or tab). */
+  soft?: boolean;
   class?: string;
   children: ComponentChildren;
 };
 
-export function IconButton({ label, active = false, class: extra = "", type = "button", children, ...rest }: IconButtonProps) {
-  const look = active ? "bg-action text-on-action hover:brightness-110" : "text-ink hover:bg-sunken";
+export function IconButton({ label, active = false, soft = false, class: extra = "", type = "button", children, ...rest }: IconButtonProps) {
+  const look = active
+    ? "bg-action text-on-action hover:brightness-110"
+    : soft
+      ? "bg-action-soft text-action hover:brightness-95"
+      : "text-ink hover:bg-sunken";
   return (
     <button
       type={type}

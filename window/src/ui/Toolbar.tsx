@@ -57,7 +57,7 @@ export function Toolbar({ label, tools }: { label: string; tools: Tool[] }) {
             key={tool.id}
             label={tool.label}
             active={tool.primary}
-            class={tool.active && !tool.primary ? "bg-action-soft text-action" : ""}
+            soft={tool.active && !tool.primary}
             aria-pressed={pressed(tool)}
             aria-busy={tool.loading || undefined}
             disabled={!tool.onClick}

@@ -112,6 +112,20 @@ describe("arguments that cannot be sent and answers that never come", () => {
       vi.useRealTimers();
     }
   });
+
+  it("lets a recitation download run for as long as the core keeps it going", async () => {
+    vi.useFakeTimers();
+    try {
+      let finish: (reply: unknown) => void = () => undefined;
+      setTransport(fakeTransport({ download_reciter: () => new Promise((done) => (finish = done)) }));
+      const outcome = invoke("download_reciter", { id: "alafasy" });
+      await vi.advanceTimersByTimeAsync(6 * 60 * 60_000);
+      finish({ ok: null });
+      await expect(outcome).resolves.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe("api argument keys", () => {
