@@ -114,32 +114,37 @@ describe("recitation in the window", () => {
 
   test("the bar's button and Ctrl+Space pause and play", async () => {
     // The keys the page receives, for the failure messages.
-    await driver.executeScript("window.__keys = []; addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, document.activeElement.tagName]), true);");
+    await driver.executeScript(
+      "window.__keys = []; addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, document.activeElement.tagName]), true);",
+    );
+    const states = () => recordedEvents(driver, "player://state");
+    /** Does `act`, then waits for a state report after it that passes `check`. */
+    async function expectAfter(act, check, message) {
+      const from = (await states()).length;
+      await act();
+      return waitUntil(
+        driver,
+        async () => [(await states()).slice(from), await driver.executeScript("return window.__keys")],
+        ([fresh]) => fresh.some(check),
+        message,
+        5000,
+      );
+    }
     const pause = await driver.findElement(By.css(`${BAR} button[aria-label='Pause']`));
     assert.equal(await pause.getAttribute("title"), "Pause (Ctrl+Space)");
-    await pause.click();
-    await waitUntil(driver, () => lastState(driver), (s) => s && !s.playing, "the bar did not pause", 5000);
+    await expectAfter(() => pause.click(), (s) => !s.playing, "the bar did not pause");
     const paused = await played(driver);
     await driver.sleep(3 * AYAH_MS);
     assert.deepEqual(await played(driver), paused, "the recitation went on while paused");
     // The focus stays on the bar's button: the keys still toggle once.
-    await ctrl(driver, Key.SPACE);
-    await waitUntil(driver, () => lastState(driver), (s) => s && s.playing, "Ctrl+Space did not play", 5000);
+    await expectAfter(() => ctrl(driver, Key.SPACE), (s) => s.playing, "Ctrl+Space did not play");
     await driver.findElement(By.css(`${BAR} button[aria-label='Pause']`));
     await driver.executeScript("document.activeElement.blur()");
-    await ctrl(driver, Key.SPACE);
-    await waitUntil(driver, () => lastState(driver), (s) => s && !s.playing, "Ctrl+Space did not pause", 5000);
+    await expectAfter(() => ctrl(driver, Key.SPACE), (s) => !s.playing, "Ctrl+Space did not pause");
     await driver.findElement(By.css(`${BAR} button[aria-label='Play']`));
     // Ctrl+Down moves to the next ayah and plays.
     const at = (await lastState(driver)).index;
-    await ctrl(driver, Key.ARROW_DOWN);
-    await waitUntil(
-      driver,
-      async () => [at, (await recordedEvents(driver, "player://state")).slice(-6), await driver.executeScript("return window.__keys")],
-      ([, states]) => states.at(-1).index === at + 1 && states.at(-1).playing,
-      "Ctrl+Down did not move on",
-      5000,
-    );
+    await expectAfter(() => ctrl(driver, Key.ARROW_DOWN), (s) => s.index === at + 1 && s.playing, "Ctrl+Down did not move on");
     await driver.findElement(By.css(`${BAR} button[aria-label='Stop']`)).click();
     await waitUntil(driver, () => barText(driver), (t) => t === null, "the bar stayed after stop", 5000);
   });

@@ -74,9 +74,11 @@ export function PlayerBar() {
     >
       <div class="min-w-0 flex-1">
         {reciter && <p class="truncate text-sm font-semibold">{reciter.name}</p>}
-        <p class="truncate text-sm text-muted">
-          <span data-player-at>{where}</span>
-          <span aria-live="polite">{loading ? ` · ${t.common.loading}` : ""}</span>
+        <p class="text-sm text-muted">
+          <span class="whitespace-nowrap">{where}</span>
+          <span aria-live="polite" class="whitespace-nowrap">
+            {loading ? ` · ${t.common.loading}` : ""}
+          </span>
         </p>
         <p aria-live="polite" class="text-sm text-danger empty:hidden">
           {error ? errorMessage(t.errors, error) : ""}

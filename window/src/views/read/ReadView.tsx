@@ -74,13 +74,15 @@ export function ReadView() {
   const stopPlan = repeat.stop;
   const shownPages = mushaf.visible ?? [mushaf.page, mushaf.page];
   const { onTurn, cancel: cancelRestart } = usePageTurnRestart({ recitation, canPlay: reciter !== null, firstPage: shownPages[0], stopPlan });
-  const mushafTurning = {
-    ...mushaf,
-    turn: (page: number) => {
-      mushaf.turn(page);
+  const turnPage = mushaf.turn;
+  const turn = useCallback(
+    (page: number) => {
+      turnPage(page);
       onTurn(page);
     },
-  };
+    [turnPage, onTurn],
+  );
+  const mushafTurning = { ...mushaf, turn };
 
   const goTo = useCallback(
     (ref: Ref) => {
