@@ -283,6 +283,8 @@ export function ReadView() {
         plan={repeat.plan}
         progress={repeat.progress}
         onStart={(plan) => {
+          // A restart still pending from page turns would replace the plan's queue.
+          cancelRestart();
           const { first, queue } = repeat.start(plan);
           recitation.play(first, queue);
           setSheet("none");

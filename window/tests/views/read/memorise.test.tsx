@@ -119,6 +119,22 @@ describe("memorisation in the reader", () => {
     expect(core.transport.calls.some((c) => c.cmd === "player_stop")).toBe(false);
   });
 
+  it("a plan started while page turns wait to restart the recitation keeps its queue", async () => {
+    const core = await open({ view: "mushaf" });
+    core.transport.calls.length = 0;
+    fireEvent.click(within(screen.getByRole("toolbar", { name: "Reading navigation" })).getByRole("button", { name: /^Play the recitation from here/ }));
+    await waitFor(() => expect(queues(core)).toHaveLength(1));
+    report(0, queues(core)[0].items.length);
+    // A page turn while playing stops the audio and waits 2 s to restart it.
+    fireEvent.keyDown(window, { key: "ArrowLeft" });
+    await waitFor(() => expect(core.transport.calls.some((c) => c.cmd === "player_stop")).toBe(true));
+    await startPlan("4", "2", "2");
+    const plan = queues(core).at(-1)!;
+    expect(plan.items.length).toBeLessThan(100);
+    await new Promise((done) => setTimeout(done, 2300));
+    expect(queues(core).at(-1)).toBe(plan);
+  });
+
   it("shows a plain play as playing, and going elsewhere while it plays ends it", async () => {
     const core = await open();
     await startPlan("5", "1", "1");
