@@ -348,3 +348,19 @@ export function isPng(file) {
   const head = readFileSync(file).subarray(0, 8);
   return head.equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
 }
+
+/** Sets the theme preference through the window's hook and waits until it shows. */
+export async function setTheme(driver, theme) {
+  await driver.executeScript("window.__set('theme', arguments[0])", theme);
+  await driver.wait(async () => driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme), 5000);
+}
+
+/** Changes the interface language (installing its translation) and waits until it shows. */
+export async function setLocale(driver, code) {
+  const error = await driver.executeAsyncScript(
+    "const [code, done] = arguments; window.__locale(code).then(() => done(null), (e) => done(String(e)));",
+    code,
+  );
+  assert.equal(error, null);
+  await driver.wait(async () => driver.executeScript("return document.documentElement.lang === arguments[0]", code), 60000);
+}

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, command, installData, isPng, makeHome, screenshot, until, waitUntil } from "./harness.mjs";
+import { By, command, installData, isPng, makeHome, screenshot, setLocale, setTheme, until, waitUntil } from "./harness.mjs";
 import { focused, HISTORY, ID, labelled, openDialog, READER, screenButton, startOnReader, tabWalk } from "./lists.mjs";
 
 let home;
@@ -337,19 +337,6 @@ describe("history in a narrow window", { timeout: 180000 }, () => {
 
 const LANGUAGES = ["id", "zh-Hans", "bn"];
 
-async function setTheme(driver, theme) {
-  await driver.executeScript("window.__set('theme', arguments[0])", theme);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme), 5000);
-}
-
-async function setLocale(driver, code) {
-  const error = await driver.executeAsyncScript(
-    "const [code, done] = arguments; window.__locale(code).then(() => done(null), (e) => done(String(e)));",
-    code,
-  );
-  assert.equal(error, null);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.lang === arguments[0]", code), 30000);
-}
 
 /** The history's tools in the current language, in their order. */
 async function pressTool(driver, index) {

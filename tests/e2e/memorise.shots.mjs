@@ -1,25 +1,15 @@
 // Screenshots of memorisation in the real window: the form and a plan running
 // (the banner under the reader's content), at the rail and the bar widths, light
 // and dark, in English, Indonesian and Bengali.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { By, isPng, screenshot, until, useSession } from "./harness.mjs";
-import { installReciter, recitationEnv, startStandIn } from "./standin.mjs";
+import { By, isPng, screenshot, setLocale, setTheme, until } from "./harness.mjs";
+import { useRecitationSession } from "./standin.mjs";
 
 const RECITER = "ghamdi_surah";
 const HEIGHT = 860;
 
-let standIn = null;
-const session = useSession({
-  prepare: async (home, options) => {
-    standIn = await startStandIn();
-    installReciter(home, standIn, RECITER);
-    options.env = recitationEnv(standIn, home);
-  },
-});
-after(async () => {
-  await standIn?.stop();
-});
+const session = useRecitationSession(RECITER);
 
 async function find(driver, css) {
   return driver.wait(until.elementLocated(By.css(css)), 10000, `nothing matches ${css}`);
@@ -29,20 +19,6 @@ async function resize(driver, width) {
   await driver.manage().window().setRect({ width, height: HEIGHT });
   await driver.wait(async () => (await driver.executeScript("return innerWidth")) === width, 10000, `the window did not become ${width} wide`);
   await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-}
-
-async function setTheme(driver, theme) {
-  await driver.executeScript("window.__set('theme', arguments[0])", theme);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme), 5000);
-}
-
-async function setLocale(driver, code) {
-  const error = await driver.executeAsyncScript(
-    "const [code, done] = arguments; window.__locale(code).then(() => done(null), (e) => done(String(e)));",
-    code,
-  );
-  assert.equal(error, null);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.lang === arguments[0]", code), 60000);
 }
 
 // The reader's tools are go to, play, memorise and the settings, in every layout

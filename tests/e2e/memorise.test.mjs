@@ -4,24 +4,14 @@
 // the Qur'an.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { By, command, until, useSession, waitUntil } from "./harness.mjs";
-import { installReciter, recitationEnv, recordedEvents, recordEvents, startStandIn } from "./standin.mjs";
+import { By, command, until, waitUntil } from "./harness.mjs";
+import { recordedEvents, recordEvents, useRecitationSession } from "./standin.mjs";
 
 const RECITER = "ghamdi_surah";
 /** Items of the whole-Qur'an queue before 2:1's intro: the seven ayat of surah 1. */
 const SURAH_2_INTRO = 7;
 
-let standIn = null;
-const session = useSession({
-  prepare: async (home, options) => {
-    standIn = await startStandIn();
-    installReciter(home, standIn, RECITER);
-    options.env = recitationEnv(standIn, home);
-  },
-});
-after(async () => {
-  await standIn?.stop();
-});
+const session = useRecitationSession(RECITER);
 
 async function find(driver, css) {
   return driver.wait(until.elementLocated(By.css(css)), 10000, `nothing matches ${css}`);

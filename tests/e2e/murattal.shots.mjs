@@ -3,7 +3,7 @@
 // light and dark, in English, Indonesian and Bengali.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { isPng, installData, makeHome, screenshot } from "./harness.mjs";
+import { installData, isPng, makeHome, screenshot, setLocale, setTheme } from "./harness.mjs";
 import { startOnReader } from "./lists.mjs";
 import { core, MURATTAL, murattal, openMurattal, press, pressTab, row, waitScreen } from "./murattal-screen.mjs";
 import { recitationEnv, startStandIn } from "./standin.mjs";
@@ -11,19 +11,6 @@ import { recitationEnv, startStandIn } from "./standin.mjs";
 const LANGUAGES = ["en", "id", "bn"];
 const THEMES = ["light", "dark"];
 
-async function setTheme(driver, theme) {
-  await driver.executeScript("window.__set('theme', arguments[0])", theme);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.dataset.theme === arguments[0]", theme), 5000);
-}
-
-async function setLocale(driver, code) {
-  const error = await driver.executeAsyncScript(
-    "const [code, done] = arguments; window.__locale(code).then(() => done(null), (e) => done(String(e)));",
-    code,
-  );
-  assert.equal(error, null);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.lang === arguments[0]", code), 60000);
-}
 
 /** One screenshot per language and theme of what the screen shows now. */
 async function shoot(driver, state, width) {

@@ -1,29 +1,20 @@
 // Screenshots of the recitation in the real window: playing in the ayat view,
 // playing in the mushaf view with the band, the bar loading and with an error,
 // at 1280 and 390 px, light and dark, in English, Indonesian and Bengali.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { isPng, screenshot, useSession, waitUntil } from "./harness.mjs";
-import { installReciter, recitationEnv, recordEvents, recordedEvents, startStandIn } from "./standin.mjs";
+import { isPng, screenshot, waitUntil } from "./harness.mjs";
+import { recordEvents, recordedEvents, useRecitationSession } from "./standin.mjs";
 
 const RECITER = "ghamdi_surah";
 const HEIGHT = 860;
 
-let standIn = null;
-const session = useSession({
-  prepare: async (home, options) => {
-    standIn = await startStandIn();
-    installReciter(home, standIn, RECITER);
-    // Surah 3 is missing from disk: playing it ends in the bar's error.
-    rmSync(join(home.data, "app.lumara.reader", "audio", RECITER, "003.mp3"));
-    options.env = recitationEnv(standIn, home);
-  },
-});
-after(async () => {
-  await standIn?.stop();
+const session = useRecitationSession(RECITER, {
+  // Surah 3 is missing from disk: playing it ends in the bar's error.
+  prepare: (home) => rmSync(join(home.data, "app.lumara.reader", "audio", RECITER, "003.mp3")),
 });
 
 async function resize(driver, width) {

@@ -7,8 +7,8 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { By, dataDir, useSession, waitUntil } from "./harness.mjs";
-import { AYAH_MS, installReciter, recitationEnv, recordEvents, recordedEvents, startStandIn } from "./standin.mjs";
+import { By, dataDir, waitUntil } from "./harness.mjs";
+import { AYAH_MS, recordEvents, recordedEvents, useRecitationSession } from "./standin.mjs";
 
 const RECITER = "ghamdi_surah";
 const MAP = JSON.parse(readFileSync(join(dataDir, "tables/page-map.json"), "utf8"));
@@ -29,17 +29,7 @@ function pageStart(page) {
   return Array.isArray(first) ? `${first[0]}:${first[1]}` : typeof first === "string" ? first : `${first.surah}:${first.ayah}`;
 }
 
-let standIn = null;
-const session = useSession({
-  prepare: async (home, options) => {
-    standIn = await startStandIn();
-    installReciter(home, standIn, RECITER);
-    options.env = recitationEnv(standIn, home);
-  },
-});
-after(async () => {
-  await standIn?.stop();
-});
+const session = useRecitationSession(RECITER);
 
 const BAR = "section[aria-label='Recitation player']";
 

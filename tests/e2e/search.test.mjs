@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { By, command, installData, isPng, makeHome, screenshot, until, waitUntil } from "./harness.mjs";
+import { By, command, installData, isPng, makeHome, screenshot, setLocale, setTheme, until, waitUntil } from "./harness.mjs";
 import {
   buttonText,
   focused,
@@ -395,19 +395,6 @@ const LANGUAGES = [
   { code: "bn", query: "ধৈর্য" },
 ];
 
-async function setTheme(driver, theme) {
-  await driver.executeScript("window.__set('theme', arguments[0])", theme);
-  await driver.wait(async () => driver.executeScript(`return document.documentElement.dataset.theme === arguments[0]`, theme), 5000);
-}
-
-async function setLocale(driver, code) {
-  const error = await driver.executeAsyncScript(
-    "const [code, done] = arguments; window.__locale(code).then(() => done(null), (e) => done(String(e)));",
-    code,
-  );
-  assert.equal(error, null);
-  await driver.wait(async () => driver.executeScript("return document.documentElement.lang === arguments[0]", code), 30000);
-}
 
 /** Types `query` (and Enter when `remember`) and waits for exactly the core's hits. */
 async function searchFor(driver, query, remember) {

@@ -5,7 +5,8 @@
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { binary } from "./harness.mjs";
+import { after } from "node:test";
+import { binary, useSession } from "./harness.mjs";
 
 /** The stand-in program, built beside the program under test. */
 export const standInBinary = join(dirname(binary), "lumara-testhost");
@@ -135,4 +136,25 @@ export async function recordedEvents(driver, name) {
     "return (window.__recorded || []).filter((e) => e[0] === arguments[0]).map((e) => e[1]);",
     name,
   );
+}
+
+/**
+ * The shared session (harness.mjs useSession) of a test file that plays recitations:
+ * the stand-in started, `reciter` installed from it, `prepare(home)` run, then the
+ * program started pointed at it. The stand-in stops after the file's tests.
+ */
+export function useRecitationSession(reciter, { prepare } = {}) {
+  let standIn = null;
+  const session = useSession({
+    prepare: async (home, options) => {
+      standIn = await startStandIn();
+      installReciter(home, standIn, reciter);
+      await prepare?.(home);
+      options.env = recitationEnv(standIn, home);
+    },
+  });
+  after(async () => {
+    await standIn?.stop();
+  });
+  return session;
 }
