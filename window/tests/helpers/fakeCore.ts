@@ -76,3 +76,19 @@ export function fakeCore(options: { settings?: Record<string, string>; status?: 
   );
   return { transport, state, setup };
 }
+
+/** Items of the whole-Qur'an queue: every ayah and an intro before ayah 1 of the 112 surahs that have one. */
+export const WHOLE_QUEUE = 6236 + 112;
+
+/** The player's commands, each answered ok. */
+export const playerCommands: Record<string, CommandHandler> = Object.fromEntries(
+  ["player_set_reciter", "player_set_queue", "player_play", "player_pause", "player_stop", "player_next", "player_prev"].map((cmd) => [
+    cmd,
+    () => ({ ok: null }),
+  ]),
+);
+
+/** A "player://state" report of the whole-Qur'an queue, playing, with `over` in place. */
+export function playerState(over: Partial<{ index: number; count: number; playing: boolean; loading: boolean; ended: boolean; idle: boolean }> = {}) {
+  return { index: 0, count: WHOLE_QUEUE, playing: true, loading: false, ended: false, idle: false, ...over };
+}

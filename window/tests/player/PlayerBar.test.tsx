@@ -2,20 +2,11 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { App } from "../../src/App";
 import { setTransport, webkitTransport } from "../../src/api/transport";
-import { fakeCore, makeStatus, reciterRow } from "../helpers/fakeCore";
+import { fakeCore, makeStatus, playerCommands, playerState, reciterRow } from "../helpers/fakeCore";
 
-const WHOLE = 6236 + 112;
 const emit = (name: string, payload: unknown) => act(() => window.__lumaraEvent!(name, payload));
 const flush = () => act(() => new Promise<void>((r) => setTimeout(r, 0)));
-const state = (index: number, over: Record<string, unknown> = {}) => ({
-  index,
-  count: WHOLE,
-  playing: true,
-  loading: false,
-  ended: false,
-  idle: false,
-  ...over,
-});
+const state = (index: number, over: Parameters<typeof playerState>[0] = {}) => playerState({ index, ...over });
 
 function setWidth(width: number) {
   Object.defineProperty(window, "innerWidth", { value: width, configurable: true });
@@ -24,21 +15,10 @@ function setWidth(width: number) {
 
 async function open(width = 1280) {
   setWidth(width);
-  const ok = () => ({ ok: null });
   const core = fakeCore({
     settings: { locale: "en", reciter: "r1" },
     status: makeStatus({ reciters: [reciterRow({ id: "r1", name: "Reciter One", files: 114, installed: true })] }),
-    handlers: {
-      ayat: () => ({ ok: [] }),
-      set_last_read: ok,
-      player_set_reciter: ok,
-      player_set_queue: ok,
-      player_play: ok,
-      player_pause: ok,
-      player_stop: ok,
-      player_next: ok,
-      player_prev: ok,
-    },
+    handlers: { ayat: () => ({ ok: [] }), set_last_read: () => ({ ok: null }), ...playerCommands },
   });
   setTransport(core.transport);
   render(<App />);

@@ -6,12 +6,12 @@ import { RecitationProvider, useRecitation, type Recitation } from "../../src/pl
 import { PrefsProvider } from "../../src/prefs/context";
 import { DEFAULT_PREFS, type Prefs } from "../../src/prefs/prefs";
 import type { QueueList } from "../../src/player/queue";
+import { playerState, WHOLE_QUEUE } from "../helpers/fakeCore";
 import { fakeTransport, type FakeTransport } from "../helpers/fakeTransport";
 
 const flush = () => act(() => new Promise<void>((r) => setTimeout(r, 0)));
 const emit = (name: string, payload: unknown) => act(() => window.__lumaraEvent!(name, payload));
 
-const WHOLE = 6236 + 112; // every ayah and an intro before ayah 1 of the 112 surahs that have one
 
 interface Harness {
   transport: FakeTransport;
@@ -53,15 +53,6 @@ function mount(options: { refuse?: string[]; reciter?: string } = {}): Harness {
   };
 }
 
-const state = (over: Partial<{ index: number; count: number; playing: boolean; loading: boolean; ended: boolean; idle: boolean }>) => ({
-  index: 0,
-  count: WHOLE,
-  playing: true,
-  loading: false,
-  ended: false,
-  idle: false,
-  ...over,
-});
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -82,7 +73,7 @@ describe("recitation: play", () => {
     const [call] = h.sent();
     expect(call.cmd).toBe("player_set_queue");
     const items = call.args.items as QueueItem[];
-    expect(items).toHaveLength(WHOLE);
+    expect(items).toHaveLength(WHOLE_QUEUE);
     if (index !== null) expect(call.args.start).toBe(index);
     expect(items[call.args.start as number]).toEqual(item);
     expect(call.args).toMatchObject({ repeat: false, keepCurrent: false });
@@ -108,7 +99,7 @@ describe("recitation: play", () => {
     });
     expect(h.current().plain).toBe(false);
     // A report maps the item's index to the plan entry it came from.
-    emit("player://state", state({ index: 3, count: 5 }));
+    emit("player://state", playerState({ index: 3, count: 5 }));
     expect(h.current()).toMatchObject({ at: { surah: 2, ayah: 1 }, queueIndex: 1, playing: true, loading: false });
   });
 });
@@ -117,19 +108,19 @@ describe("recitation: state reports", () => {
   it("moves `at` and `queueIndex` with the reports; an intro shows as ayah 1", async () => {
     const h = mount();
     act(() => h.current().play({ surah: 1, ayah: 6 }));
-    emit("player://state", state({ index: 5, loading: true }));
+    emit("player://state", playerState({ index: 5, loading: true }));
     expect(h.current()).toMatchObject({ at: { surah: 1, ayah: 6 }, queueIndex: 5, playing: true, loading: true });
-    emit("player://state", state({ index: 7 }));
+    emit("player://state", playerState({ index: 7 }));
     expect(h.current()).toMatchObject({ at: { surah: 2, ayah: 1 }, queueIndex: 7, loading: false });
-    emit("player://state", state({ index: 8, playing: false }));
+    emit("player://state", playerState({ index: 8, playing: false }));
     expect(h.current()).toMatchObject({ at: { surah: 2, ayah: 1 }, queueIndex: 7, playing: false });
-    emit("player://state", state({ index: 9 }));
+    emit("player://state", playerState({ index: 9 }));
     expect(h.current()).toMatchObject({ at: { surah: 2, ayah: 2 }, queueIndex: 8 });
   });
 
   it.each([
-    ["an idle report with no queue", state({ idle: true, count: 0, playing: false })],
-    ["a report of another queue's length", state({ index: 2, count: 5 })],
+    ["an idle report with no queue", playerState({ idle: true, count: 0, playing: false })],
+    ["a report of another queue's length", playerState({ index: 2, count: 5 })],
   ])("ignores %s", async (_name, report) => {
     const h = mount();
     act(() => h.current().cue({ surah: 3, ayah: 4 }));
@@ -145,12 +136,12 @@ describe("recitation: state reports", () => {
     let ended = 0;
     const off = h.current().onEnded(() => ended++);
     act(() => h.current().play({ surah: 114, ayah: 5 }));
-    emit("player://state", state({ index: WHOLE - 1 }));
-    emit("player://state", state({ index: WHOLE - 1, playing: false, ended: true }));
+    emit("player://state", playerState({ index: WHOLE_QUEUE - 1 }));
+    emit("player://state", playerState({ index: WHOLE_QUEUE - 1, playing: false, ended: true }));
     expect(ended).toBe(1);
     expect(h.current()).toMatchObject({ at: { surah: 114, ayah: 6 }, playing: false, loading: false });
     // Later reports of the ended queue are not the window's any more.
-    emit("player://state", state({ index: 3 }));
+    emit("player://state", playerState({ index: 3 }));
     expect(h.current().at).toEqual({ surah: 114, ayah: 6 });
 
     act(() => h.current().toggle());
@@ -160,7 +151,7 @@ describe("recitation: state reports", () => {
     expect((last.args.items as QueueItem[])[last.args.start as number]).toEqual({ surah: 114, ayah: 6, intro: false });
     expect(h.current().loading).toBe(true);
     off();
-    emit("player://state", state({ index: WHOLE - 1, playing: false, ended: true }));
+    emit("player://state", playerState({ index: WHOLE_QUEUE - 1, playing: false, ended: true }));
     expect(ended).toBe(1);
   });
 });
@@ -172,9 +163,9 @@ describe("recitation: operations", () => {
     await flush();
     expect(h.sent()).toEqual([]);
     act(() => h.current().play({ surah: 1, ayah: 1 }));
-    emit("player://state", state({ index: 0 }));
+    emit("player://state", playerState({ index: 0 }));
     act(() => h.current().toggle());
-    emit("player://state", state({ index: 0, playing: false }));
+    emit("player://state", playerState({ index: 0, playing: false }));
     act(() => h.current().toggle());
     await flush();
     expect(h.sent().map((c) => c.cmd)).toEqual(["player_set_queue", "player_pause", "player_play"]);
@@ -183,11 +174,11 @@ describe("recitation: operations", () => {
   it("stop empties everything and hides the bar; cue shows the place loading without a queue", async () => {
     const h = mount();
     act(() => h.current().play({ surah: 1, ayah: 1 }));
-    emit("player://state", state({ index: 2 }));
+    emit("player://state", playerState({ index: 2 }));
     act(() => h.current().stop());
     expect(h.current()).toMatchObject({ at: null, queueIndex: null, playing: false, loading: false });
     act(() => h.current().play({ surah: 1, ayah: 1 }));
-    emit("player://state", state({ index: 2 }));
+    emit("player://state", playerState({ index: 2 }));
     act(() => h.current().cue({ surah: 5, ayah: 3 }));
     expect(h.current()).toMatchObject({ at: { surah: 5, ayah: 3 }, queueIndex: null, playing: false, loading: true });
     await flush();
@@ -206,7 +197,7 @@ describe("recitation: operations", () => {
     act(() => h.current().prev());
     await flush();
     expect(h.sent().map((c) => c.cmd)).toEqual(["player_set_queue", "player_next", "player_prev"]);
-    emit("player://state", state({ index: 6, playing: false, ended: true }));
+    emit("player://state", playerState({ index: 6, playing: false, ended: true }));
     act(() => h.current().next());
     await flush();
     const last = h.sent().at(-1)!;
@@ -218,13 +209,13 @@ describe("recitation: operations", () => {
     const h = mount();
     const plan: QueueList = { refs: [{ surah: 2, ayah: 1 }, { surah: 2, ayah: 2 }, { surah: 2, ayah: 3 }], loop: true };
     act(() => h.current().play({ surah: 2, ayah: 1 }, plan));
-    emit("player://state", state({ index: 3, count: 4 }));
+    emit("player://state", playerState({ index: 3, count: 4 }));
     act(() => h.current().unplan());
     await flush();
     const last = h.sent().at(-1)!;
     expect(last.args).toMatchObject({ start: 10, repeat: false, keepCurrent: true });
     expect((last.args.items as QueueItem[])[10]).toEqual({ surah: 2, ayah: 3, intro: false });
-    expect(last.args.items).toHaveLength(WHOLE);
+    expect(last.args.items).toHaveLength(WHOLE_QUEUE);
     expect(h.current().plain).toBe(true);
     // A plain queue is left alone.
     act(() => h.current().unplan());
@@ -236,7 +227,7 @@ describe("recitation: operations", () => {
     const h = mount();
     const plan: QueueList = { refs: [{ surah: 3, ayah: 1 }], loop: false };
     act(() => h.current().play({ surah: 3, ayah: 1 }, plan));
-    emit("player://state", state({ index: 0, count: 2 }));
+    emit("player://state", playerState({ index: 0, count: 2 }));
     act(() => h.current().unplan());
     await flush();
     const last = h.sent().at(-1)!;
@@ -248,7 +239,7 @@ describe("recitation: errors and the reciter", () => {
   it("an error report shows its message and clears playing and loading; `at` stays", async () => {
     const h = mount();
     act(() => h.current().play({ surah: 2, ayah: 3 }));
-    emit("player://state", state({ index: 10, loading: true }));
+    emit("player://state", playerState({ index: 10, loading: true }));
     emit("player://error", { code: "not_downloaded", detail: "2:3" });
     expect(h.current()).toMatchObject({
       at: { surah: 2, ayah: 3 },

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { App } from "../../../src/App";
 import { setTransport, webkitTransport } from "../../../src/api/transport";
 import type { QueueItem } from "../../../src/api/types";
-import { fakeCore, makeStatus, reciterRow } from "../../helpers/fakeCore";
+import { fakeCore, makeStatus, playerCommands, playerState, reciterRow } from "../../helpers/fakeCore";
 
 function rows(args: Record<string, unknown>) {
   const surah = Number(args.surah);
@@ -33,11 +33,7 @@ async function open(settings: Record<string, string> = {}) {
       // The reader appears at 2:3, where the form starts.
       last_read: () => ({ ok: { surah: 2, ayah: 3 } }),
       set_last_read: ok,
-      player_set_queue: ok,
-      player_set_reciter: ok,
-      player_stop: ok,
-      player_play: ok,
-      player_pause: ok,
+      ...playerCommands,
     },
   });
   setTransport(core.transport);
@@ -49,8 +45,7 @@ async function open(settings: Record<string, string> = {}) {
 
 const queues = (core: Awaited<ReturnType<typeof open>>) =>
   core.transport.calls.filter((c) => c.cmd === "player_set_queue").map((c) => c.args as { items: QueueItem[]; start: number; repeat: boolean; keepCurrent: boolean });
-const report = (index: number, count: number) =>
-  act(() => window.__lumaraEvent!("player://state", { index, count, playing: true, loading: false, ended: false, idle: false }));
+const report = (index: number, count: number) => act(() => window.__lumaraEvent!("player://state", playerState({ index, count })));
 const tool = () => within(screen.getByRole("toolbar", { name: "Reading navigation" })).getByRole("button", { name: "Repeat to memorise" });
 const banner = () => document.querySelector("[data-memorise-progress]")?.textContent ?? null;
 
