@@ -17,7 +17,8 @@ import { useDownloadJob, type DownloadJob } from "./downloadJob";
 import { JobCard } from "./JobCard";
 import { ReciterAvatar } from "./ReciterAvatar";
 import { ReciterList, type ReciterActions } from "./ReciterList";
-import { initialTab, mineList, othersList, progressText, reciterInUse, sizeText, totalOf, type Tab } from "./reciters";
+import { usableReciter } from "../reader-settings/reciters";
+import { initialTab, mineList, othersList, progressText, sizeText, totalOf, type Tab } from "./reciters";
 import { TroubleBanner } from "./TroubleBanner";
 
 export function MurattalView() {
@@ -64,7 +65,7 @@ export function MurattalView() {
   const reciters = useMemo(() => status.reciters ?? [], [status.reciters]);
   const jobReciter = job ? (reciters.find((r) => r.id === job.id) ?? null) : null;
   const jobId = jobReciter ? jobReciter.id : null;
-  const current = reciterInUse(reciters, prefs.reciter);
+  const current = usableReciter(status, prefs.reciter);
 
   const onDownload = useCallback(
     async (r: ReciterRow) => {

@@ -7,7 +7,8 @@ import { useLanguage } from "../../i18n/context";
 import { IconButton } from "../../ui/IconButton";
 import { ProgressBar } from "./ProgressBar";
 import { ReciterAvatar } from "./ReciterAvatar";
-import { detailLine, isPartial, isUsable, percentage, progressText, sizeText, totalOf } from "./reciters";
+import { isUsable } from "../reader-settings/reciters";
+import { detailLine, isPartial, percentage, progressText, sizeText, totalOf } from "./reciters";
 
 export interface ReciterActions {
   /** The id of the reciter in use, or "". */

@@ -3,21 +3,15 @@
 // catalogue and numbers through the language's formatter.
 import type { ReciterRow, Status } from "../../api/types";
 import { lookup, type Catalogue } from "../../i18n/catalogues";
+import { AYAH_TOTAL, SURAH_COUNT } from "../../quran/positions";
+import { byName, isUsable } from "../reader-settings/reciters";
 
 /** Formats a number in the interface language. */
 export type Num = (n: number, options?: Intl.NumberFormatOptions) => string;
 
-export const AYAT = 6236;
-export const SURAHS = 114;
-
 /** Ayat the reciter can ever have: those the source has timing for. */
 export function totalOf(r: Pick<ReciterRow, "untimed">): number {
-  return AYAT - r.untimed;
-}
-
-/** A reciter plays as soon as its first ayah is on disk. */
-export function isUsable(r: Pick<ReciterRow, "files">): boolean {
-  return r.files > 0;
+  return AYAH_TOTAL - r.untimed;
 }
 
 export function isPartial(r: Pick<ReciterRow, "installed" | "on_disk">): boolean {
@@ -31,7 +25,7 @@ export function percentage(done: number, total: number): number {
 }
 
 export function progressText(t: Catalogue, num: Num, kind: string, done: number, total: number, surahs: number): string {
-  const count = kind === "per_surah" ? t.murattal.surahs(surahs, SURAHS) : t.murattal.files(done, total);
+  const count = kind === "per_surah" ? t.murattal.surahs(surahs, SURAH_COUNT) : t.murattal.files(done, total);
   return `${num(percentage(done, total))}% · ${count}`;
 }
 
@@ -92,12 +86,6 @@ export function troubleCategory(code: string): TroubleCategory {
   return "other";
 }
 
-const collator = new Intl.Collator("en");
-
-export function byName<T extends { name: string }>(list: readonly T[]): T[] {
-  return [...list].sort((a, b) => collator.compare(a.name, b.name));
-}
-
 /** The usable reciters, without the one the running job fetches, by name. */
 export function mineList(reciters: readonly ReciterRow[], jobId: string | null): ReciterRow[] {
   return byName(reciters.filter((r) => isUsable(r) && r.id !== jobId));
@@ -112,10 +100,4 @@ export type Tab = "mine" | "others";
 
 export function initialTab(status: Pick<Status, "reciters">): Tab {
   return (status.reciters ?? []).some(isUsable) ? "mine" : "others";
-}
-
-/** The reciter the preference names, when it can play. */
-export function reciterInUse(reciters: readonly ReciterRow[], preference: string): ReciterRow | null {
-  if (preference === "") return null;
-  return reciters.find((r) => r.id === preference && isUsable(r)) ?? null;
 }

@@ -1,19 +1,19 @@
 // The reader's header: back to the list, the surah's title, the reading tools,
 // the switch between the ayat and mushaf views, and full screen.
 import { ArrowLeft, BookOpen, Compass, List, Maximize, Pause, Play, Repeat, Settings } from "lucide-preact";
+import type { ReciterRow } from "../../api/types";
 import type { Layout } from "../../frame/layout";
 import { useLanguage } from "../../i18n/context";
 import type { Surah } from "../../quran/surahs";
 import { IconButton } from "../../ui/IconButton";
 import { Toolbar, type Tool } from "../../ui/Toolbar";
-import type { UsableReciter } from "../reader-settings/reciters";
 
 export type ReaderSheet = "none" | "reciter" | "hafalan" | "goto" | "settings";
 
 export interface ReaderToolsInput {
   sheet: ReaderSheet;
   openSheet: (sheet: ReaderSheet) => void;
-  reciter: UsableReciter | null;
+  reciter: ReciterRow | null;
   /** The play tool pauses the recitation in view. */
   pausing: boolean;
   loading: boolean;

@@ -2,16 +2,15 @@
 // or the shown pages, pause and go on when the recitation is in view, and ask
 // for a reciter when none can play.
 import { useCallback } from "preact/hooks";
-import type { AyahRow } from "../../api/types";
+import type { AyahRow, ReciterRow } from "../../api/types";
 import { useLatest } from "../../hooks/useLatest";
 import type { Recitation } from "../../player/recitation";
 import { pageOf, pageStart, type Ref } from "../../quran/positions";
-import type { UsableReciter } from "../reader-settings/reciters";
 
 export interface PlaybackInput {
   recitation: Recitation;
   /** The reciter that plays, or null when none can. */
-  reciter: UsableReciter | null;
+  reciter: ReciterRow | null;
   mushafView: boolean;
   /** The first and last page shown in the mushaf view. */
   shownPages: readonly [number, number];

@@ -157,7 +157,7 @@ export function ReaderSettings({ open, onClose, status, mushafView, desktop = tr
               <option value="">{t.settings.noReciter}</option>
               {reciters.map((r) => (
                 <option key={r.id} value={r.id}>
-                  {`${r.name} · ${r.bitrate} kbps${r.complete ? "" : ` (${t.settings.partial})`}`}
+                  {`${r.name} · ${r.bitrate} kbps${r.installed ? "" : ` (${t.settings.partial})`}`}
                 </option>
               ))}
             </select>

@@ -1,25 +1,26 @@
-// The reciters that can play now: those of the status with files on disk.
-import type { Status } from "../../api/types";
+// The reciters that can play now: those of the status with files on disk. The
+// reader, the player bar, the reading settings and the recitation screen all
+// ask here.
+import type { ReciterRow, Status } from "../../api/types";
 
-export interface UsableReciter {
-  id: string;
-  name: string;
-  bitrate: number;
-  complete: boolean;
+/** A reciter plays as soon as its first ayah is on disk. */
+export function isUsable(r: Pick<ReciterRow, "files">): boolean {
+  return r.files > 0;
 }
 
-export function usableReciters(status: Status): UsableReciter[] {
-  const list: UsableReciter[] = [];
-  for (const r of status.reciters ?? []) {
-    if (r.files <= 0) continue;
-    list.push({ id: r.id, name: r.name, bitrate: r.bitrate, complete: r.installed });
-  }
-  const collator = new Intl.Collator("en");
-  return list.sort((a, b) => collator.compare(a.name, b.name));
+const collator = new Intl.Collator("en");
+
+/** Sorted by name, with English collation. */
+export function byName<T extends { name: string }>(list: readonly T[]): T[] {
+  return [...list].sort((a, b) => collator.compare(a.name, b.name));
+}
+
+export function usableReciters(status: Pick<Status, "reciters">): ReciterRow[] {
+  return byName((status.reciters ?? []).filter(isUsable));
 }
 
 /** The reciter the preference names, when it can play. */
-export function usableReciter(status: Status, id: string): UsableReciter | null {
+export function usableReciter(status: Pick<Status, "reciters">, id: string): ReciterRow | null {
   if (id === "") return null;
-  return usableReciters(status).find((r) => r.id === id) ?? null;
+  return (status.reciters ?? []).find((r) => r.id === id && isUsable(r)) ?? null;
 }

@@ -12,10 +12,10 @@ import {
   othersList,
   percentage,
   progressText,
-  reciterInUse,
   sizeText,
   troubleCategory,
 } from "../../../src/views/murattal/reciters";
+import { usableReciter } from "../../../src/views/reader-settings/reciters";
 import { makeStatus, reciterRow } from "../../helpers/fakeCore";
 
 const en = CATALOGUES.en;
@@ -157,9 +157,10 @@ describe("lists", () => {
   });
 
   it("knows the reciter in use only when it can play", () => {
-    expect(reciterInUse(rows, "z")?.id).toBe("z");
-    expect(reciterInUse(rows, "b")).toBeNull();
-    expect(reciterInUse(rows, "")).toBeNull();
-    expect(reciterInUse(rows, "gone")).toBeNull();
+    const status = makeStatus({ reciters: rows });
+    expect(usableReciter(status, "z")?.id).toBe("z");
+    expect(usableReciter(status, "b")).toBeNull();
+    expect(usableReciter(status, "")).toBeNull();
+    expect(usableReciter(status, "gone")).toBeNull();
   });
 });
