@@ -10,8 +10,9 @@ import { useLanguage } from "../i18n/context";
 import { usePrefs } from "../prefs/context";
 import { IconButton } from "../ui/IconButton";
 import { anySheetOpen } from "../ui/Sheet";
+import { isTextTarget } from "../ui/typing";
 import { usableReciter } from "../views/reader-settings/reciters";
-import { isTextTarget, PLAYER_KEY_NAMES, playerKey, type PlayerAction } from "./keys";
+import { PLAYER_KEY_NAMES, playerKey, type PlayerAction } from "./keys";
 import { useRecitation, type Recitation } from "./recitation";
 
 /** A button's tooltip: its label and, when it has one, its key. */

@@ -46,10 +46,3 @@ export function playerKey(e: PlayerKeyPress): PlayerAction | null {
   if (!e.ctrlKey || e.metaKey || e.altKey || e.shiftKey) return null;
   return Object.prototype.hasOwnProperty.call(CTRL, e.key) ? CTRL[e.key] : null;
 }
-
-/** Whether the focused element takes typed text or a choice from the keys. */
-export function isTextTarget(target: EventTarget | null): boolean {
-  if (typeof HTMLElement === "undefined" || !(target instanceof HTMLElement)) return false;
-  const tag = target.tagName;
-  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
-}

@@ -5,6 +5,7 @@ import type { RefObject } from "preact";
 import { useCallback, useEffect } from "preact/hooks";
 import { useLatest } from "../../hooks/useLatest";
 import { anySheetOpen } from "../../ui/Sheet";
+import { isTextTarget } from "../../ui/typing";
 import { isControl, readingKey, scrollAmount } from "./keys";
 
 export interface ReaderKeysInput {
@@ -17,12 +18,6 @@ export interface ReaderKeysInput {
   onFullscreen: (on: boolean) => void;
   /** Moves to the next or previous ayah or surah. */
   move: (what: "ayah" | "surah", forward: boolean) => void;
-}
-
-function isTextTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  const tag = target.tagName;
-  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
 }
 
 /** Listens to the keys; returns the full-screen switch for the header's button. */
