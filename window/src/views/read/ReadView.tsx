@@ -28,7 +28,7 @@ import { MemoriseBanner } from "./MemoriseBanner";
 import { MemoriseSheet, useMemoriseForm } from "./MemoriseSheet";
 import { ReaderHeader, useReaderTools, type ReaderSheet } from "./ReaderHeader";
 import { MushafReader, useMushafPlace } from "./mushaf/MushafReader";
-import { firstCardInView, useAyatList } from "./useAyatList";
+import { useAyatList } from "./useAyatList";
 import { usePageTurnRestart } from "./usePageTurnRestart";
 import { usePlayback } from "./usePlayback";
 import { useReaderKeys } from "./useReaderKeys";
@@ -67,7 +67,7 @@ export function ReadView() {
   // The memorisation form starts at the reading anchor the reader appears with.
   const [memoriseForm, setMemoriseForm] = useMemoriseForm(mushafView ? pageStart(mushaf.page) : place);
 
-  const { listRef, ayat, drawn, count, keepAnchor, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
+  const { listRef, ayat, drawn, count, keepAnchor, topAyah, onCardStar } = useAyatList({ place, surahs, prefs, locale, mushafView });
   useReaderPlace(place, setPlace, recitation.at);
 
   // Every play the reader starts (and a page-turn restart) ends the memorisation plan.
@@ -100,9 +100,7 @@ export function ReadView() {
   // Next and previous ayah from the ayah at the top of the list (where the
   // reader is reading, whether or not it was scrolled by hand), and surah.
   const move = (what: "ayah" | "surah", forward: boolean) => {
-    const list = listRef.current;
-    const top = list ? firstCardInView(list) : null;
-    const at = top ? Number(top.id.slice(5)) : place.ayah;
+    const at = topAyah();
     if (what === "surah") {
       const to = place.surah + (forward ? 1 : -1);
       if (to >= 1 && to <= 114) goTo({ surah: to, ayah: 1 });

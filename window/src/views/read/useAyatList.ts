@@ -31,6 +31,11 @@ export interface AyatList {
   count: number;
   /** Notes the ayah at the top of the view, to be put back there after the next drawing. */
   keepAnchor: () => void;
+  /**
+   * The ayah at the top of the view: the place itself until the list has been
+   * scrolled to it (a move just made is not yet on screen), then the first card in view.
+   */
+  topAyah: () => number;
   /** Stars or unstars a card's ayah and shows the answer. */
   onCardStar: (row: AyahRow) => void;
 }
@@ -171,7 +176,14 @@ export function useAyatList({ place, surahs, prefs, locale, mushafView }: AyatLi
     );
   }, []);
 
-  return { listRef, ayat, drawn, count, keepAnchor, onCardStar };
+  const topAyah = useCallback(() => {
+    const now = placeNow.current;
+    const list = listRef.current;
+    const card = list && scrolled.current === ayahKey(now.surah, now.ayah) ? firstCardInView(list) : null;
+    return card ? Number(card.id.slice(5)) : now.ayah;
+  }, [placeNow]);
+
+  return { listRef, ayat, drawn, count, keepAnchor, topAyah, onCardStar };
 }
 
 /** One user-timing mark of the drawing benchmarks (see useAyatList). */
