@@ -1,7 +1,10 @@
 // What the recitation screen's tests share: reading the screen, pressing its
 // buttons, and the Indonesian wording they check.
 import assert from "node:assert/strict";
-import { By, command, waitUntil } from "./harness.mjs";
+import { after, before } from "node:test";
+import { By, command, installData, makeHome, waitUntil } from "./harness.mjs";
+import { startOnReader } from "./lists.mjs";
+import { recitationEnv, startStandIn } from "./standin.mjs";
 
 export const MURATTAL = 'section[aria-labelledby="murattal-title"]';
 
@@ -120,4 +123,28 @@ export async function recordBar(driver) {
 
 export async function recordedBar(driver) {
   return driver.executeScript("clearInterval(window.__barTimer); return window.__bars;");
+}
+
+/**
+ * Registers on the enclosing suite: before its tests a fresh home with the data, the
+ * stand-in started with `standInArgs`, and the program (with `args` and `env` beside
+ * the recitation environment) open on the recitation screen; after them all three
+ * gone. The object's `standIn` and `driver` are set once its `before` has run.
+ */
+export function useMurattalSession({ standInArgs = [], args = [], env = {} } = {}) {
+  const session = { home: null, standIn: null, app: null, driver: null };
+  before(async () => {
+    session.home = makeHome();
+    installData(session.home);
+    session.standIn = await startStandIn({ args: standInArgs });
+    session.app = await startOnReader(session.home, { args, env: { ...recitationEnv(session.standIn, session.home), ...env } });
+    session.driver = session.app.driver;
+    await openMurattal(session.driver);
+  });
+  after(async () => {
+    await session.app?.stop();
+    await session.standIn?.stop();
+    session.home?.remove();
+  });
+  return session;
 }

@@ -1,12 +1,10 @@
 // Screenshots of the recitation screen in each of its states (no reciter,
 // downloading, waiting for the connection, failed, installed), wide and narrow,
 // light and dark, in English, Indonesian and Bengali.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { installData, isPng, makeHome, screenshot, setLocale, setTheme } from "./harness.mjs";
-import { startOnReader } from "./lists.mjs";
-import { core, MURATTAL, murattal, openMurattal, press, pressTab, row, waitScreen } from "./murattal-screen.mjs";
-import { recitationEnv, startStandIn } from "./standin.mjs";
+import { isPng, screenshot, setLocale, setTheme } from "./harness.mjs";
+import { core, MURATTAL, murattal, press, pressTab, row, useMurattalSession, waitScreen } from "./murattal-screen.mjs";
 
 const LANGUAGES = ["en", "id", "bn"];
 const THEMES = ["light", "dark"];
@@ -32,26 +30,13 @@ async function shoot(driver, state, width) {
 
 for (const width of [1280, 390]) {
   describe(`the recitation screen at ${width} px`, { timeout: 600000 }, () => {
-    let home;
+    // A lost connection is waited for long enough to be photographed.
+    const session = useMurattalSession({ args: ["--size", `${width}x860`], env: { QURAN_PATIENCE_SECS: "600" } });
     let standIn;
-    let app;
     let driver;
 
-    before(async () => {
-      home = makeHome();
-      installData(home);
-      standIn = await startStandIn();
-      // A lost connection is waited for long enough to be photographed.
-      const env = { ...recitationEnv(standIn, home), QURAN_PATIENCE_SECS: "600" };
-      app = await startOnReader(home, { args: ["--size", `${width}x860`], env });
-      driver = app.driver;
-      await openMurattal(driver);
-    });
-
-    after(async () => {
-      await app?.stop();
-      await standIn?.stop();
-      home?.remove();
+    before(() => {
+      ({ standIn, driver } = session);
     });
 
     test("every state", async () => {

@@ -2,47 +2,34 @@
 // followed live to its end, which makes its reciter the one in use; a download
 // stopped and resumed; and a host that fails during a download, explained by the
 // banner and resumed from it once the host is back.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { By, installData, makeHome } from "./harness.mjs";
+import { By } from "./harness.mjs";
 import { Key } from "selenium-webdriver";
-import { focused, startOnReader, tabWalk } from "./lists.mjs";
+import { focused, tabWalk } from "./lists.mjs";
 import {
   core,
   ID,
   MURATTAL,
   murattal,
-  openMurattal,
   press,
   pressTab,
   reciterStatus,
   recordBar,
   recordedBar,
   row,
+  useMurattalSession,
   waitScreen,
 } from "./murattal-screen.mjs";
-import { recitationEnv, startStandIn } from "./standin.mjs";
 
 describe("the recitation screen", { timeout: 240000 }, () => {
-  let home;
+  // Slow enough for the progress to be seen moving, fast enough for seconds.
+  const session = useMurattalSession({ standInArgs: ["--bandwidth", "1500000"] });
   let standIn;
-  let app;
   let driver;
 
-  before(async () => {
-    home = makeHome();
-    installData(home);
-    // Slow enough for the progress to be seen moving, fast enough for seconds.
-    standIn = await startStandIn({ args: ["--bandwidth", "1500000"] });
-    app = await startOnReader(home, { env: recitationEnv(standIn, home) });
-    driver = app.driver;
-    await openMurattal(driver);
-  });
-
-  after(async () => {
-    await app?.stop();
-    await standIn?.stop();
-    home?.remove();
+  before(() => {
+    ({ standIn, driver } = session);
   });
 
   test("a download from the other reciters is followed to its end and becomes the reciter in use", async () => {
